@@ -1,0 +1,78 @@
+#include "AnatomyUI/Setup/InstalledList.h"
+
+#include "AnatomyUI/Internal/FilledBox.h"
+#include "AnatomyUI/Internal/ViewText.h"
+#include "AnatomyUI/Look/DisplayText.h"
+#include "AnatomyUI/Look/ElidedLabel.h"
+#include "AnatomyUI/Look/SectionHeader.h"
+#include "AnatomyUI/Look/WrappingLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace morvena {
+
+using DisplayText::fromUtf8;
+using Theme::Foreground;
+using Theme::TextStyle;
+using ViewText::styled;
+
+InstalledList::InstalledList(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName(QStringLiteral("installedList"));
+    auto* layout = ViewText::column(this, 8);
+    layout->addWidget(new SectionHeader(QStringLiteral("DATASET INSTALLATI"), this));
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(8);
+    layout->addLayout(rows_);
+    layout->addWidget(
+        unreadableNotice_ = ViewText::wrapped({}, TextStyle::caption, Foreground::secondary, this));
+    unreadableNotice_->setObjectName(QStringLiteral("unreadableDatasets"));
+    connect(&model_, &AppModel::changed, this, &InstalledList::modelChanged);
+    refresh();
+}
+
+void InstalledList::modelChanged(AppModel::Field field)
+{
+    if (field == AppModel::Field::installedDatasets)
+        refresh();
+}
+
+void InstalledList::refresh()
+{
+    // A row's "Apri" may be what changed the list: rows go once their click is over.
+    ViewText::clearRows(*rows_);
+    for (const auto& manifest : model_.installedDatasets())
+        rows_->addWidget(makeRow(manifest));
+    const auto& notice = model_.unreadableDatasetsNotice();
+    unreadableNotice_->setText(notice ? fromUtf8(*notice) : QString());
+    unreadableNotice_->setVisible(notice.has_value());
+    setVisible(!model_.installedDatasets().empty() || notice.has_value());
+}
+
+QWidget* InstalledList::makeRow(const DatasetManifest& manifest)
+{
+    auto* entry = new FilledBox(FilledBox::textTinted(0.07), 9, this);
+    entry->setObjectName(QStringLiteral("installedRow"));
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ViewText::line(
+        fromUtf8(manifest.displayName), styled(TextStyle::callout), Foreground::primary, entry));
+    texts->addWidget(ViewText::line(QString::number(manifest.structureCount) + QStringLiteral(" strutture · ")
+            + fromUtf8(manifest.license),
+        styled(TextStyle::caption), Foreground::secondary, entry));
+    layout->addLayout(texts, 1);
+    auto* open = new QPushButton(QStringLiteral("Apri"), entry);
+    layout->addWidget(open);
+    connect(open, &QPushButton::clicked, this, [this, id = manifest.id] { model_.load(id); });
+    return entry;
+}
+
+} // namespace morvena
