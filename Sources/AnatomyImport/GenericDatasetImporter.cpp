@@ -6,7 +6,7 @@
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Support/DecimalText.h"
 #include "AnatomyCore/Support/FailureText.h"
-#include "AnatomyCore/Support/InvisibleCharacters.h"
+#include "AnatomyCore/Support/NameDerivedID.h"
 #include "AnatomyCore/Support/UnicodeText.h"
 #include "AnatomyImport/Geometry/MeshGeometry.h"
 #include "AnatomyImport/Geometry/RawMesh.h"
@@ -224,10 +224,9 @@ public:
     // by appending "_" and the position as often as needed.
     std::string claim(std::string_view name, std::size_t position)
     {
-        std::string id = UnicodeText::lowercased(InvisibleCharacters::visiblePart(name));
+        std::string id = NameDerivedID::of(name);
         if (id.empty())
-            id = "structure " + std::to_string(position);
-        std::ranges::replace(id, ' ', '_');
+            id = NameDerivedID::ofPosition(position);
         const std::string suffix = "_" + std::to_string(position);
         while (used_.contains(id))
             id += suffix;
@@ -539,7 +538,8 @@ BodyParts3DImporter::Result GenericDatasetImporter::run(
         result.manifest = manifestOf(opt, structures, pack, files.size());
         result.manifest.write(staging.folder() / AppPaths::manifestFileName);
     } // the pack and the database are closed before their folder moves
-    return BodyParts3DImporter::finish(staging, opt.datasetID, std::move(result), finalProgress, stop);
+    return BodyParts3DImporter::finish(staging, opt.datasetID, std::move(result), finalProgress, stop,
+        {.idsFromNames = true, .weldTolerance = opt.weldTolerance});
 }
 
 } // namespace morvena

@@ -6,6 +6,7 @@
 #include "AnatomyCore/Archive/Internal/ArchiveEntry.h"
 #include "AnatomyCore/Database/AnatomyDB.h"
 #include "AnatomyCore/Database/DBError.h"
+#include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DatasetCheck.h"
 #include "AnatomyCore/Storage/DatasetManifest.h"
@@ -880,7 +881,8 @@ TEST(DatasetArchive, anUnusableDatasetOrABombNeverReplacesTheInstalledOne)
 }
 
 // Archives published before the publisher's rows were left out still carry
-// them: the user's rows stay, the publisher's do not arrive.
+// them: the user's rows stay, the publisher's do not arrive. A row of a
+// concept the dataset lacks waits in the file of unplaced rows.
 TEST(DatasetArchive, installKeepsTheUsersRowsInsteadOfThoseTheArchiveCarries)
 {
     test::TemporaryFolder publisher, user;
@@ -896,9 +898,13 @@ TEST(DatasetArchive, installKeepsTheUsersRowsInsteadOfThoseTheArchiveCarries)
     }
     DatasetArchive::install(publisher / "a.mrvz", installed, std::nullopt);
     AnatomyDB db(installed / "anatomy.sqlite", true);
-    EXPECT_EQ(db.note("FMA9"), "dell'utente");
+    EXPECT_EQ(db.note("FMA9"), std::nullopt);
     EXPECT_EQ(db.note("FMA1"), std::nullopt);
     EXPECT_EQ(db.savedViews().size(), 1u);
+    const auto unplaced = UnplacedRows::read(installed / UnplacedRows::fileName);
+    ASSERT_EQ(unplaced.size(), 1u);
+    EXPECT_EQ(unplaced[0].formerID, "FMA9");
+    EXPECT_EQ(unplaced[0].text, "dell'utente");
 }
 
 // An installed database in UTF-16, which no archive may bring any more but one
@@ -927,7 +933,8 @@ TEST(DatasetArchive, theUsersRowsLeaveAnInstalledDatabaseInUTF16)
     DatasetArchive::install(publisher / "a.mrvz", installed, std::nullopt);
     EXPECT_EQ(test::RawDatabase(installed / "anatomy.sqlite").scalar("PRAGMA encoding"), "UTF-8");
     AnatomyDB db(installed / "anatomy.sqlite");
-    EXPECT_EQ(db.note("FMA9"), "nota è più");
+    ASSERT_EQ(UnplacedRows::read(installed / UnplacedRows::fileName).size(), 1u);
+    EXPECT_EQ(UnplacedRows::read(installed / UnplacedRows::fileName)[0].text, "nota è più");
     EXPECT_EQ(db.bookmarks(), std::vector<std::string> {"FMA1"});
     ASSERT_EQ(db.savedViews().size(), 1u);
     EXPECT_EQ(db.savedViews()[0].id, 2);

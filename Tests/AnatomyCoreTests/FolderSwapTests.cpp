@@ -88,7 +88,7 @@ TEST(FolderSwap, aDamagedDatabaseStaysInPlaceWhenItCannotBeKeptOrTheSwapFails)
         test::writeFile(into / "geometry.mrvpack", "pack");
         const auto before = contents(into);
         try {
-            FolderSwap::replaceDataset(incoming, into, datasets / ("." + name + ".previous"));
+            FolderSwap::replaceDataset(incoming, into, datasets / ("." + name + ".previous"), {});
             ADD_FAILURE() << name << ": replaced";
         } catch (const FileError& error) {
             EXPECT_THAT(error.what(), StartsWith(refusal)) << name;

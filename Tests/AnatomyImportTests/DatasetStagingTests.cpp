@@ -41,14 +41,14 @@ TEST_F(DatasetStagingTest, commitInstallsAFirstDatasetAndReplacesALaterOne)
         EXPECT_EQ(staging.folder(), AppPaths::datasetsDirectory() / ".primo.incoming");
         EXPECT_TRUE(entriesOf(staging.folder()).empty());
         writeFile(staging.folder() / "manifest.json", "uno");
-        staging.commit();
-        staging.commit(); // once is enough: a second call must not swap back
+        staging.commit({});
+        staging.commit({}); // once is enough: a second call must not swap back
     }
     EXPECT_EQ(readFile(installed / "manifest.json"), "uno");
     {
         DatasetStaging staging("primo");
         writeFile(staging.folder() / "manifest.json", "due");
-        staging.commit();
+        staging.commit({});
     }
     EXPECT_EQ(readFile(installed / "manifest.json"), "due");
     EXPECT_EQ(entriesOf(AppPaths::datasetsDirectory()), std::vector<std::string> {"primo"});

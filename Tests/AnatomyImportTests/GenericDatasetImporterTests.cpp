@@ -5,6 +5,7 @@
 #include "TemporaryFolder.h"
 
 #include "AnatomyCore/Database/AnatomyDB.h"
+#include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Pack/MeshPack.h"
 #include "AnatomyCore/Pack/MeshPackBuilder.h"
 #include "AnatomyCore/Storage/AppPaths.h"
@@ -813,9 +814,9 @@ TEST_F(GenericDatasetImporterTest, aFailedImportKeepsThePreviousDataset)
     }
 
     // A staging folder left by a crash is cleared; a complete import replaces
-    // the dataset but not the user's rows, also those of a concept it lacks, and
-    // leaves nothing beside it. A connection still open on the replaced file
-    // (the viewer's) cannot store a note where it would be lost.
+    // the dataset but not the user's rows: those of a structure it lacks wait
+    // in the file of unplaced rows, and nothing else is left beside it. A connection still open on the
+    // replaced file (the viewer's) cannot store a note where it would be lost.
     writeFile(AppPaths::datasetsDirectory() / ".prova.incoming" / "stale.txt", "x");
     AnatomyDB viewer(AppPaths::databaseURL("prova"));
     auto imported = importWith(optionsFor(folder / "new"));
@@ -823,7 +824,11 @@ TEST_F(GenericDatasetImporterTest, aFailedImportKeepsThePreviousDataset)
     EXPECT_EQ(datasetsFolderEntries(), std::vector<std::string> {"prova"});
     EXPECT_EQ(viewer.setNote("persa?", "x"), std::nullopt);
     AnatomyDB db(AppPaths::databaseURL("prova"), true);
-    EXPECT_EQ(db.note("old"), "da ricordare");
+    EXPECT_EQ(db.note("old"), std::nullopt);
+    const auto unplaced = UnplacedRows::read(AppPaths::datasetDirectory("prova") / UnplacedRows::fileName);
+    ASSERT_EQ(unplaced.size(), 1u);
+    EXPECT_EQ(unplaced[0].formerID, "old");
+    EXPECT_EQ(unplaced[0].text, "da ricordare");
     EXPECT_FALSE(db.note("x"));
     EXPECT_FALSE(db.structure("old"));
     EXPECT_TRUE(db.structure("x"));

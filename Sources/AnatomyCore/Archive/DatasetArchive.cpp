@@ -600,13 +600,13 @@ void extract(const fs::path& archive, const fs::path& into)
     stoppableExtract(archive, into, {}, neverStopped, 0);
 }
 
-std::optional<DamagedDatabase::Kept> install(
+DatasetReplacement install(
     const fs::path& archive, const fs::path& into, std::optional<std::string_view> expecting)
 {
     return install(archive, into, expecting, neverStopped);
 }
 
-std::optional<DamagedDatabase::Kept> install(const fs::path& archive, const fs::path& into,
+DatasetReplacement install(const fs::path& archive, const fs::path& into,
     std::optional<std::string_view> expecting, const std::atomic<bool>& stop, std::int64_t declaredBytes)
 {
     const std::string name = into.filename().string();
@@ -648,7 +648,7 @@ std::optional<DamagedDatabase::Kept> install(const fs::path& archive, const fs::
         throw Failure::unusableDataset(name, std::move(problems.front().text));
 
     stopIfAsked(stop);
-    return FolderSwap::replaceDataset(incoming, into, previous);
+    return FolderSwap::replaceDataset(incoming, into, previous, {.idsFromNames = false});
 }
 
 } // namespace morvena::DatasetArchive

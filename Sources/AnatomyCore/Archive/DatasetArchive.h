@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 
 #include <array>
 #include <atomic>
@@ -104,23 +104,23 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
 // that is not one of the three files is refused), checks the three files, the
 // manifest's id and the whole dataset as DatasetCheck does (every vertex, the
 // database's exact schema and pages), hands the installed dataset's user rows
-// to the incoming database in place of any it carries, then swaps the folder
+// to the incoming database in place of any it carries, each on its id (a
+// published dataset's ids are its structures' identity), then swaps the folder
 // into place. On any failure the installed dataset stays as it was. The
 // dataset's lock is held from the extraction on (DatasetLock::Busy when another
 // process holds it); a dataset an interrupted swap set aside is put back as it
-// is taken (FolderSwap::putBackSetAside). Returns the installed database
-// SQLite found damaged, kept in the new folder (FolderSwap::replaceDataset), or none.
+// is taken (FolderSwap::putBackSetAside). Returns what became of the user's
+// rows (FolderSwap::replaceDataset).
 //
 // Extraction stops before the disk is full, and, when `declaredBytes` (the
 // catalog's installed size) is above 0, once the bytes the archive expands to,
 // written or skipped, pass it by a quarter and at least 64 MiB.
-std::optional<DamagedDatabase::Kept> install(const std::filesystem::path& archive,
-    const std::filesystem::path& into, std::optional<std::string_view> expecting);
+DatasetReplacement install(const std::filesystem::path& archive, const std::filesystem::path& into,
+    std::optional<std::string_view> expecting);
 // The same, stopping with Failure::stopped() once `stop` is set: it is checked
 // per checksum chunk, per archive block and just before the swap, never after.
-std::optional<DamagedDatabase::Kept> install(const std::filesystem::path& archive,
-    const std::filesystem::path& into, std::optional<std::string_view> expecting,
-    const std::atomic<bool>& stop, std::int64_t declaredBytes = 0);
+DatasetReplacement install(const std::filesystem::path& archive, const std::filesystem::path& into,
+    std::optional<std::string_view> expecting, const std::atomic<bool>& stop, std::int64_t declaredBytes = 0);
 
 } // namespace DatasetArchive
 

@@ -11,6 +11,8 @@
 
 namespace morvena {
 
+const std::array<std::string_view, 3>& AnatomyDB::userTables = AnatomySchema::userTables;
+
 namespace {
 
 // A concurrent writer (the viewer and the tool on one file) waits this long

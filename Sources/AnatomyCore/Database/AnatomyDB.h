@@ -43,7 +43,7 @@ class AnatomyDB {
 public:
     // The tables of what the user adds; they belong to the user, never to an
     // import or a published archive.
-    static constexpr std::array<std::string_view, 3> userTables = {"notes", "bookmarks", "saved_views"};
+    static const std::array<std::string_view, 3>& userTables;
 
     // One row of a structure list.
     struct SearchHit {

@@ -5,6 +5,7 @@
 
 #include "AnatomyCore/Database/Internal/AnatomySchema.h"
 #include "AnatomyCore/Database/Internal/SQLite.h"
+#include "AnatomyCore/Database/Internal/SQLiteVerdict.h"
 #include "AnatomyCore/Model/Laterality.h"
 #include "AnatomyCore/Support/UnicodeText.h"
 
@@ -409,8 +410,8 @@ std::optional<std::string> AnatomyDB::schemaProblem() const
     if (!statement)
         return readFailure(*handle_);
     std::string missing;
-    std::array<std::string_view, userTables.size() + 1> required {"structures"};
-    std::copy(userTables.begin(), userTables.end(), required.begin() + 1);
+    std::array<std::string_view, AnatomySchema::userTables.size() + 1> required {"structures"};
+    std::ranges::copy(AnatomySchema::userTables, required.begin() + 1);
     for (auto table : required) {
         statement.bindText(1, table);
         const int result = statement.step();

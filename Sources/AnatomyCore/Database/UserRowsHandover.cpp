@@ -1,18 +1,22 @@
 #include "AnatomyCore/Database/UserRowsHandover.h"
 
-#include "AnatomyCore/Database/AnatomyDB.h"
 #include "AnatomyCore/Database/DBError.h"
+#include "AnatomyCore/Database/Internal/AnatomySchema.h"
 #include "AnatomyCore/Database/Internal/FileIdentity.h"
+#include "AnatomyCore/Database/Internal/InstalledRows.h"
+#include "AnatomyCore/Database/Internal/RowPlacement.h"
 #include "AnatomyCore/Database/Internal/SQLite.h"
-#include "AnatomyCore/Support/FormerStructureIDs.h"
+#include "AnatomyCore/Database/Internal/SQLiteVerdict.h"
+#include "AnatomyCore/Database/Internal/SavedViewReferences.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <limits>
-#include <optional>
+#include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,31 +26,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Row = UnplacedRows::Row;
+using Kind = Row::Kind;
+using Outcome = UserRowsReport::Outcome;
+using Structure = StructurePairing::Structure;
+
 // The viewer holds the write lock only while it stores one row; waiting well
 // beyond that keeps a handover from failing on a dataset that is open.
 constexpr int busyTimeoutMilliseconds = 5000;
 
-// What a user row consists of, table by table, as the schema has it, and how
-// it goes into the incoming database. Rows come in rowid order. A note whose id
-// a damaged unique index let in twice keeps its newer text; one bookmark stays
-// per structure. Rows the new schema cannot hold (a note without text) were
-// never readable and are left out.
-struct UserTable {
-    std::string_view name;
-    std::string_view columns;
-    std::string_view onConflict;
-};
-constexpr std::array<UserTable, 3> userTables = {{
-    {AnatomyDB::userTables[0], "concept_id, body, updated_at",
-        " ON CONFLICT(concept_id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at"
-        " WHERE excluded.updated_at >= notes.updated_at"},
-    {AnatomyDB::userTables[1], "concept_id, created_at", ""},
-    {AnatomyDB::userTables[2], "id, name, payload, created_at", ""},
-}};
-
+const std::string_view notesTable = AnatomySchema::userTables[0];
+const std::string_view bookmarksTable = AnatomySchema::userTables[1];
+const std::string_view viewsTable = AnatomySchema::userTables[2];
 // Saved views are numbered by an ever-growing counter; numbers of views the
 // user deleted stay used in the new database too.
-constexpr std::string_view viewCounterName = "saved_views";
+const std::string_view viewCounterName = viewsTable;
 
 DBError handoverFailure(const sqlite::Connection& connection)
 {
@@ -81,190 +75,282 @@ void run(sqlite::Connection& connection, const std::string& sql)
         throw handoverFailure(connection);
 }
 
-// Reads what SQLite can still read of the installed database. Damage met on
-// the way is noted and read around; any other failure (descriptors, a busy
-// file) throws the handover's failure, before anything is committed.
-class InstalledRows {
-public:
-    InstalledRows(const sqlite::Connection& installed, bool& damaged)
-        : installed_(installed)
-        , damaged_(damaged)
-    {
-    }
+sqlite::Statement prepared(const sqlite::Connection& connection, const std::string& sql)
+{
+    auto statement = connection.tryPrepare(sql);
+    if (!statement)
+        throw handoverFailure(connection);
+    return statement;
+}
 
-    // Calls `each` with every row of `table` that SQLite can read, in rowid
-    // order, as a statement whose columns are the rowid and then `columns`.
-    // A full scan reads the table; where it fails, the next rowid is read
-    // alone, then its row: a row that fails is skipped, and where the rowid
-    // itself cannot be read, the next readable one is searched for. A damaged
-    // leaf costs its own rows, a damaged interior page those below it.
-    template <class Each> void forEach(std::string_view table, std::string_view columns, Each&& each)
-    {
-        const auto from
-            = ", " + std::string(columns) + " FROM " + std::string(table) + " NOT INDEXED WHERE rowid ";
-        auto scan = prepare("SELECT rowid" + from + ">= ?1 ORDER BY rowid");
-        if (!scan)
-            return;
-        auto single = prepare("SELECT rowid" + from + "= ?1");
-        nextRowid_ = prepare("SELECT rowid FROM " + std::string(table)
-            + " NOT INDEXED WHERE rowid >= ?1 "
-              "ORDER BY rowid LIMIT 1");
-        for (std::optional<std::int64_t> start = lowest; start;) {
-            std::optional<std::int64_t> last;
-            scan.bindInt64(1, *start);
-            int stepped = SQLITE_ROW;
-            while ((stepped = scan.step()) == SQLITE_ROW) {
-                each(scan);
-                last = scan.int64(0);
-            }
-            scan.reset();
-            if (stepped == SQLITE_DONE)
-                return;
-            noteDamage();
-            start = readableAfterDamage(last ? following(*last) : start, single, each);
-        }
-    }
-
-    // The installed file's saved-view counter; none when it has none, or
-    // when it cannot be read: the largest view id handed over stands in.
-    std::optional<std::int64_t> viewCounter()
-    {
-        auto counter = prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
-        if (!counter)
-            return std::nullopt;
-        counter.bindText(1, viewCounterName);
-        const int result = counter.step();
-        if (result == SQLITE_ROW)
-            return counter.optionalInt64(0);
-        if (result != SQLITE_DONE)
-            noteDamage();
-        return std::nullopt;
-    }
-
-private:
-    static constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-    static constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-
-    static std::optional<std::int64_t> following(std::int64_t rowid)
-    {
-        return rowid == highest ? std::nullopt : std::optional(rowid + 1);
-    }
-
-    // Damage is noted; anything else throws.
-    void noteDamage()
-    {
-        if (!DBError::isDamage(sqlite3_extended_errcode(installed_.get())))
-            throw handoverFailure(installed_);
-        damaged_ = true;
-    }
-
-    // A statement of the installed file; empty where the file lacks the table
-    // or damage keeps it from compiling.
-    sqlite::Statement prepare(const std::string& sql)
-    {
-        auto statement = installed_.tryPrepare(sql);
-        if (!statement && !sqlite::lacksTable(installed_))
-            noteDamage();
-        return statement;
-    }
-
-    enum class Probe { failed, none, found };
-
-    // The first rowid at or after `from`, or none, or a failure to read it.
-    std::pair<Probe, std::int64_t> probe(std::int64_t from)
-    {
-        nextRowid_.bindInt64(1, from);
-        const int result = nextRowid_.step();
-        const std::int64_t rowid = result == SQLITE_ROW ? nextRowid_.int64(0) : 0;
-        nextRowid_.reset();
-        if (result == SQLITE_ROW)
-            return {Probe::found, rowid};
-        if (result == SQLITE_DONE)
-            return {Probe::none, 0};
-        noteDamage();
-        return {Probe::failed, 0};
-    }
-
-    // Hands over rows one by one from `from` until one reads whole, and
-    // returns where the scan goes on: after that row, or none at the end.
-    template <class Each>
-    std::optional<std::int64_t> readableAfterDamage(
-        std::optional<std::int64_t> from, sqlite::Statement& single, Each&& each)
-    {
-        while (from) {
-            const auto [found, rowid] = probe(*from);
-            if (found == Probe::none)
-                return std::nullopt;
-            if (found == Probe::failed) {
-                from = firstReadableKey(*from);
-                continue;
-            }
-            single.bindInt64(1, rowid);
-            const int result = single.step();
-            if (result == SQLITE_ROW)
-                each(single);
-            single.reset();
-            if (result != SQLITE_ROW && result != SQLITE_DONE)
-                noteDamage(); // this row is skipped
-            if (result == SQLITE_ROW)
-                return following(rowid);
-            from = following(rowid);
-        }
-        return std::nullopt;
-    }
-
-    // The smallest key above `failing` whose probe succeeds, or none: the step
-    // doubles from `failing` until a probe succeeds, then halves back, since
-    // the failing keys of one damaged page are one run.
-    std::optional<std::int64_t> firstReadableKey(std::int64_t failing)
-    {
-        std::uint64_t step = 1;
-        std::int64_t good = failing;
-        for (;;) {
-            const auto room = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(failing);
-            good = step >= room ? highest
-                                : static_cast<std::int64_t>(static_cast<std::uint64_t>(failing) + step);
-            if (probe(good).first != Probe::failed)
-                break;
-            if (good == highest)
-                return std::nullopt;
-            failing = good;
-            step *= 2;
-        }
-        while (static_cast<std::uint64_t>(good) - static_cast<std::uint64_t>(failing) > 1) {
-            const auto middle = static_cast<std::int64_t>(static_cast<std::uint64_t>(failing)
-                + (static_cast<std::uint64_t>(good) - static_cast<std::uint64_t>(failing)) / 2);
-            (probe(middle).first == Probe::failed ? failing : good) = middle;
-        }
-        return good;
-    }
-
-    const sqlite::Connection& installed_;
-    bool& damaged_;
-    sqlite::Statement nextRowid_;
+// A note or a bookmark as the installed file holds it; a bookmark has no text.
+struct MarkRow {
+    std::string conceptID;
+    std::string text;
+    double time = 0;
 };
 
-// Copies the rows value by value instead of attaching one database to the
-// other, which SQLite allows only between files of one text encoding: an
-// installed dataset in UTF-16 can still be updated. Copying none writes
-// nothing, so an import repeated on the same input gives the same file.
-void copyRows(InstalledRows& installed, sqlite::Connection& incoming, const UserTable& table)
+struct ViewRow {
+    std::int64_t id = 0;
+    std::string name;
+    std::string payload;
+    double createdAt = 0;
+};
+
+// What SQLite can read of the installed user rows. Rows the new schema cannot
+// hold (a note without text) were never readable and are left out.
+struct InstalledUserRows {
+    std::vector<MarkRow> notes;
+    std::vector<MarkRow> bookmarks;
+    std::vector<ViewRow> views;
+    std::optional<std::int64_t> viewCounter;
+};
+
+InstalledUserRows readUserRows(InstalledRows& installed)
 {
-    std::string placeholders;
-    const auto columnCount = std::ranges::count(table.columns, ',') + 1;
-    for (int column = 1; column <= columnCount; ++column)
-        placeholders += (column == 1 ? "?" : ", ?") + std::to_string(column);
-    auto insert = incoming.tryPrepare("INSERT OR IGNORE INTO main." + std::string(table.name) + "("
-        + std::string(table.columns) + ") VALUES (" + placeholders + ")" + std::string(table.onConflict));
-    if (!insert)
-        throw handoverFailure(incoming);
-    installed.forEach(table.name, table.columns, [&](const sqlite::Statement& row) {
-        for (int column = 1; column <= columnCount; ++column)
-            insert.bindColumn(column, row, column);
+    InstalledUserRows rows;
+    installed.forEach(notesTable, "concept_id, body, updated_at", [&](const sqlite::Statement& row) {
+        if (!row.isNull(2) && !row.isNull(3))
+            rows.notes.push_back({row.requiredText(1), row.requiredText(2), row.real(3)});
+    });
+    installed.forEach(bookmarksTable, "concept_id, created_at", [&](const sqlite::Statement& row) {
+        if (!row.isNull(2))
+            rows.bookmarks.push_back({row.requiredText(1), {}, row.real(2)});
+    });
+    installed.forEach(viewsTable, "id, name, payload, created_at", [&](const sqlite::Statement& row) {
+        if (!row.isNull(2) && !row.isNull(3) && !row.isNull(4))
+            rows.views.push_back({row.int64(1), row.requiredText(2), row.requiredText(3), row.real(4)});
+    });
+    rows.viewCounter = installed.viewCounter();
+    return rows;
+}
+
+// A version's structures in the order of the file they came from, which is
+// the order the import wrote them in, with their shapes where known.
+struct StructureList {
+    std::optional<std::vector<Structure>> structures; // none where they cannot be read
+    std::string failure; // why not, as a clause
+};
+
+StructureList readStructures(
+    const sqlite::Connection& db, const std::optional<UserRowsHandover::Shapes>& shapes)
+{
+    auto statement = db.tryPrepare("SELECT concept_id, name_en FROM main.structures"
+                                   " WHERE typeof(concept_id) = 'text' ORDER BY rowid");
+    if (!statement)
+        return {std::nullopt, db.failureReason()};
+    std::vector<Structure> structures;
+    int stepped = SQLITE_ROW;
+    while ((stepped = statement.step()) == SQLITE_ROW) {
+        auto& structure
+            = structures.emplace_back(Structure {statement.requiredText(0), statement.requiredText(1)});
+        if (shapes)
+            if (const auto found = shapes->find(structure.id); found != shapes->end())
+                structure.shape = found->second;
+    }
+    if (stepped != SQLITE_DONE)
+        return {std::nullopt, db.failureReason()};
+    return {std::move(structures), {}};
+}
+
+// The user rows as they go into the incoming database, what could not go, and
+// what the report says of them.
+class Placing {
+public:
+    Placing(sqlite::Connection& incoming, const RowPlacement& placement, UserRowsReport& report)
+        : incoming_(incoming)
+        , placement_(placement)
+        , report_(report)
+    {
+    }
+
+    // A structure's own rows first: a row that reaches the structure only
+    // through a former id finds its place taken, and is kept apart.
+    void marks(Kind kind, const std::vector<MarkRow>& rows)
+    {
+        auto own = prepared(incoming_, ownInsert(kind));
+        auto ifFree = prepared(incoming_, insertIfFree(kind));
+        std::vector<std::pair<const MarkRow*, RowPlacement::Place>> throughFormerIDs;
+        for (const auto& row : rows) {
+            auto place = placement_.of(row.conceptID);
+            if (!place.target)
+                keep(kind, row, place);
+            else if (!place.target->own)
+                throughFormerIDs.emplace_back(&row, std::move(place));
+            else {
+                insert(own, kind, place.target->id, row);
+                tell(place, kind, row.conceptID);
+            }
+        }
+        for (auto& [row, place] : throughFormerIDs) {
+            if (insert(ifFree, kind, place.target->id, *row)) {
+                tell(place, kind, row->conceptID);
+            } else {
+                place.alreadyUnplaced = false;
+                keep(kind, *row, place);
+            }
+        }
+    }
+
+    // Rewrites each view's references to the structures' new ids; one that
+    // names no structure leaves its list for the file.
+    void views(const std::vector<ViewRow>& rows, std::vector<std::optional<SavedViewReferences>>& references)
+    {
+        for (const auto& view : rows) {
+            auto& found = references.emplace_back(SavedViewReferences::find(view.payload));
+            if (!found) {
+                report_.viewNotChecked(view.name);
+                continue;
+            }
+            const auto listed = found->references(); // a copy: renaming changes nothing of it
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                const auto& reference = listed[i];
+                const auto place = placement_.of(reference.id);
+                if (!place.target) {
+                    found->remove(i);
+                    Row kept {.kind = Kind::viewReference,
+                        .formerID = reference.id,
+                        .formerName = place.formerName,
+                        .time = view.createdAt,
+                        .viewID = view.id,
+                        .viewName = view.name,
+                        .list = std::string(reference.list)};
+                    keepRow(std::move(kept), place.alreadyUnplaced);
+                    continue;
+                }
+                if (place.target->id != reference.id)
+                    found->rename(i, place.target->id);
+                tell(place, Kind::viewReference, reference.id);
+            }
+        }
+    }
+
+    // Rows kept by an earlier version come back where their structure is again
+    // and has no row of its own; the others stay, ahead of this time's.
+    std::vector<Row> returns(const std::vector<Row>& keptBefore, const std::vector<ViewRow>& views,
+        std::vector<std::optional<SavedViewReferences>>& references)
+    {
+        auto ifFree = std::array {
+            prepared(incoming_, insertIfFree(Kind::note)), prepared(incoming_, insertIfFree(Kind::bookmark))};
+        std::unordered_map<std::int64_t, std::size_t> viewAt;
+        for (std::size_t i = 0; i < views.size(); ++i)
+            viewAt.emplace(views[i].id, i);
+        std::vector<Row> stillKept;
+        for (const auto& row : keptBefore) {
+            const auto target = placement_.returnOf(row);
+            bool returned = false;
+            if (target && row.kind != Kind::viewReference) {
+                auto& insertion = ifFree[row.kind == Kind::note ? 0 : 1];
+                returned = insert(insertion, row.kind, *target, {row.formerID, row.text, row.time});
+            } else if (target) {
+                const auto view = viewAt.find(row.viewID);
+                auto* found
+                    = view != viewAt.end() && references[view->second] ? &*references[view->second] : nullptr;
+                returned = found && !found->names(row.list, *target) && found->append(row.list, *target);
+            }
+            if (returned)
+                report_.add(Outcome::returned, row.kind, row.formerID, row.formerName);
+            else
+                stillKept.push_back(row);
+        }
+        return stillKept;
+    }
+
+    std::vector<Row> takeKept() { return std::move(kept_); }
+
+private:
+    static std::string ownInsert(Kind kind)
+    {
+        // A note whose id a damaged unique index let in twice keeps its newer
+        // text; one bookmark stays per structure.
+        if (kind == Kind::note)
+            return "INSERT INTO main.notes(concept_id, body, updated_at) VALUES (?1, ?2, ?3)"
+                   " ON CONFLICT(concept_id) DO UPDATE SET body = excluded.body, updated_at = "
+                   "excluded.updated_at"
+                   " WHERE excluded.updated_at >= notes.updated_at";
+        return "INSERT OR IGNORE INTO main.bookmarks(concept_id, created_at) VALUES (?1, ?3)";
+    }
+
+    static std::string insertIfFree(Kind kind)
+    {
+        if (kind == Kind::note)
+            return "INSERT INTO main.notes(concept_id, body, updated_at) VALUES (?1, ?2, ?3)"
+                   " ON CONFLICT DO NOTHING";
+        return "INSERT INTO main.bookmarks(concept_id, created_at) VALUES (?1, ?3) ON CONFLICT DO NOTHING";
+    }
+
+    // Whether the statement added the row: one that waits for a free place
+    // may find it taken.
+    bool insert(sqlite::Statement& statement, Kind kind, const std::string& id, const MarkRow& row)
+    {
+        statement.bindText(1, id);
+        if (kind == Kind::note)
+            statement.bindText(2, row.text);
+        statement.bindDouble(3, row.time);
+        const bool done = statement.stepDone();
+        statement.reset();
+        if (!done)
+            throw handoverFailure(incoming_);
+        return sqlite3_changes(incoming_.get()) > 0;
+    }
+
+    void tell(const RowPlacement::Place& place, Kind kind, const std::string& formerID)
+    {
+        using How = RowPlacement::How;
+        if (place.target->how != How::same)
+            report_.add(place.target->how == How::moved ? Outcome::moved : Outcome::pairedByPositionOnly,
+                kind, formerID, place.formerName);
+    }
+
+    void keep(Kind kind, const MarkRow& row, const RowPlacement::Place& place)
+    {
+        keepRow({.kind = kind,
+                    .formerID = row.conceptID,
+                    .formerName = place.formerName,
+                    .time = row.time,
+                    .text = kind == Kind::note ? row.text : std::string()},
+            place.alreadyUnplaced);
+    }
+
+    void keepRow(Row row, bool alreadyUnplaced)
+    {
+        // A note or bookmark a damaged index let in twice is kept once, a note
+        // with its newer text, as in the database.
+        if (row.kind != Kind::viewReference) {
+            const auto [found, added] = keptMarks_.try_emplace({row.kind, row.formerID}, kept_.size());
+            if (!added) {
+                if (auto& earlier = kept_[found->second]; row.time >= earlier.time)
+                    earlier = std::move(row);
+                return;
+            }
+        }
+        report_.add(Outcome::kept, row.kind, row.formerID, row.formerName);
+        if (alreadyUnplaced)
+            report_.add(Outcome::keptAlreadyUnplaced, row.kind, row.formerID, row.formerName);
+        kept_.push_back(std::move(row));
+    }
+
+    sqlite::Connection& incoming_;
+    const RowPlacement& placement_;
+    UserRowsReport& report_;
+    std::vector<Row> kept_;
+    std::map<std::pair<Kind, std::string>, std::size_t> keptMarks_; // where each kept note or bookmark is
+};
+
+void insertViews(sqlite::Connection& incoming, const std::vector<ViewRow>& views,
+    const std::vector<std::optional<SavedViewReferences>>& references)
+{
+    auto insert = prepared(incoming,
+        "INSERT OR IGNORE INTO main.saved_views(id, name, payload, created_at) VALUES (?1, ?2, ?3, ?4)");
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        insert.bindInt64(1, views[i].id);
+        insert.bindText(2, views[i].name);
+        insert.bindText(3, references[i] ? references[i]->payload() : views[i].payload);
+        insert.bindDouble(4, views[i].createdAt);
         if (!insert.stepDone())
             throw handoverFailure(incoming);
         insert.reset();
-    });
+    }
 }
 
 // Raises the incoming counter to the installed one; the views copied may have
@@ -272,9 +358,7 @@ void copyRows(InstalledRows& installed, sqlite::Connection& incoming, const User
 void keepViewCounter(sqlite::Connection& incoming, std::int64_t counter)
 {
     const auto bound = [&](std::string_view sql) {
-        auto statement = incoming.tryPrepare(sql);
-        if (!statement)
-            throw handoverFailure(incoming);
+        auto statement = prepared(incoming, std::string(sql));
         statement.bindText(1, viewCounterName);
         statement.bindInt64(2, counter);
         return statement;
@@ -288,108 +372,12 @@ void keepViewCounter(sqlite::Connection& incoming, std::int64_t counter)
         throw handoverFailure(incoming);
 }
 
-// Calls `row` with each row of a query on the incoming database.
-template <class Row> void forEachRow(const sqlite::Connection& incoming, const std::string& sql, Row&& row)
-{
-    auto rows = incoming.tryPrepare(sql);
-    if (!rows)
-        throw handoverFailure(incoming);
-    int stepped = SQLITE_ROW;
-    while ((stepped = rows.step()) == SQLITE_ROW)
-        row(rows);
-    if (stepped != SQLITE_DONE)
-        throw handoverFailure(incoming);
-}
-
-// The ids of a table's rows that name no structure of the incoming database.
-std::vector<std::string> idsOfNoStructure(const sqlite::Connection& incoming, std::string_view table)
-{
-    std::vector<std::string> found;
-    forEachRow(incoming,
-        "SELECT concept_id FROM main." + std::string(table)
-            + " AS user_row WHERE typeof(concept_id) = 'text' AND NOT EXISTS "
-              "(SELECT 1 FROM main.structures WHERE concept_id = user_row.concept_id)",
-        [&](const sqlite::Statement& row) { found.push_back(row.requiredText(0)); });
-    return found;
-}
-
-FormerStructureIDs formerIDsOfIncoming(const sqlite::Connection& incoming)
-{
-    FormerStructureIDs former;
-    forEachRow(incoming,
-        "SELECT concept_id, name_en FROM main.structures"
-        " WHERE typeof(concept_id) = 'text' AND typeof(name_en) = 'text'",
-        [&](const sqlite::Statement& row) { former.add(row.requiredText(0), row.requiredText(1)); });
-    return former;
-}
-
-// Ids derived from mesh names once kept the characters that show nothing
-// ("femore<zero width space>sinistro"); the import now leaves them out, and
-// "Osso" and "Os<zero width space>so" now give "osso" and "osso_1". A note or
-// bookmark on an id that names no structure follows the one structure whose
-// name gave that id then, unless that structure has a row of its own there:
-// the old row then stays where it is, as no row is ever dropped. An id the old
-// rule suffixed, or one that several names gave, cannot tell its structure:
-// its rows stay where they are.
-void followRenamedStructures(sqlite::Connection& incoming)
-{
-    std::optional<FormerStructureIDs> former;
-    for (auto table : {AnatomyDB::userTables[0], AnatomyDB::userTables[1]}) {
-        auto move = incoming.tryPrepare(
-            "UPDATE OR IGNORE main." + std::string(table) + " SET concept_id = ?1 WHERE concept_id = ?2");
-        if (!move)
-            throw handoverFailure(incoming);
-        for (const auto& id : idsOfNoStructure(incoming, table)) {
-            if (!former)
-                former = formerIDsOfIncoming(incoming);
-            const auto structure = former->structureOf(id);
-            if (!structure)
-                continue;
-            move.bindText(1, *structure);
-            move.bindText(2, id);
-            if (!move.stepDone())
-                throw handoverFailure(incoming);
-            move.reset();
-        }
-    }
-}
-
 std::int64_t rowCount(const sqlite::Connection& incoming, std::string_view table)
 {
-    auto count = incoming.tryPrepare("SELECT count(*) FROM main." + std::string(table));
-    if (!count || count.step() != SQLITE_ROW)
+    auto count = prepared(incoming, "SELECT count(*) FROM main." + std::string(table));
+    if (count.step() != SQLITE_ROW)
         throw handoverFailure(incoming);
     return count.int64(0);
-}
-
-// Replaces the user rows of `incoming` by those that can be read of
-// `installed` (none without it); returns how many of each the incoming holds.
-UserRowsHandover::Counts replaceUserRows(const fs::path& incoming, InstalledRows* installed)
-{
-    auto connection = openForWriting(incoming);
-    run(*connection, "BEGIN IMMEDIATE");
-    try {
-        for (const auto& table : userTables) {
-            run(*connection, "DELETE FROM main." + std::string(table.name));
-            // A counter the incoming file brings (a view numbered at the end of
-            // the range) would stop the user's next row for good.
-            run(*connection,
-                "DELETE FROM main.sqlite_sequence WHERE name = '" + std::string(table.name) + "'");
-            if (installed)
-                copyRows(*installed, *connection, table);
-        }
-        if (const auto counter = installed ? installed->viewCounter() : std::nullopt)
-            keepViewCounter(*connection, *counter);
-        if (installed)
-            followRenamedStructures(*connection);
-        const UserRowsHandover::Counts counts {rowCount(*connection, userTables[0].name),
-            rowCount(*connection, userTables[1].name), rowCount(*connection, userTables[2].name)};
-        run(*connection, "COMMIT");
-        return counts;
-    } catch (...) {
-        connection->tryExecute("ROLLBACK");
-        throw;
-    }
 }
 
 // The installed database with its write lock held, none when there is no file.
@@ -409,25 +397,140 @@ std::unique_ptr<sqlite::Connection> lockedInstalled(const fs::path& file, bool& 
     const auto verdict = sqlite::verdict(*connection);
     if (verdict.kind == DatabaseVerdict::Kind::notChecked)
         throw handoverFailure(*connection);
-    damaged = !verdict.clean();
+    damaged = verdict.damaged();
     return connection;
 }
 
+// Replaces the user rows of the incoming database by those of the installed
+// one, each where its structure is, and gathers those no structure shows.
+class Replacement {
+public:
+    using Counts = UserRowsHandover::Counts;
+
+    Replacement(const UserRowsHandover::Versions& versions, const UserRowsHandover::Matching& matching,
+        UserRowsReport& report)
+        : versions_(versions)
+        , matching_(matching)
+        , report_(report)
+    {
+    }
+
+    // `installed` is none without an installed database.
+    Counts run(sqlite::Connection* installed, bool& damaged, const std::vector<Row>& keptBefore)
+    {
+        InstalledUserRows rows;
+        std::optional<StructureList> installedStructures;
+        if (installed) {
+            InstalledRows readable(*installed, damaged);
+            rows = readUserRows(readable);
+            installedStructures
+                = damaged ? StructureList {} : readStructures(*installed, versions_.installedShapes);
+        }
+        auto incoming = openForWriting(versions_.incomingDatabase);
+        morvena::run(*incoming, "BEGIN IMMEDIATE");
+        try {
+            const auto counts = replace(*incoming, rows, installedStructures, damaged, keptBefore);
+            morvena::run(*incoming, "COMMIT");
+            return counts;
+        } catch (...) {
+            incoming->tryExecute("ROLLBACK");
+            throw;
+        }
+    }
+
+    // The rows of the file of unplaced rows: those an earlier version kept and
+    // that still find no structure, then this time's.
+    std::vector<Row> takeUnplaced() { return std::move(unplaced_); }
+
+private:
+    // Only where both versions' structures are known, and ids are made from names.
+    std::optional<StructurePairing> pairing(
+        const std::optional<StructureList>& installed, bool damaged, const std::vector<Structure>& incoming)
+    {
+        if (!matching_.idsFromNames || !installed)
+            return std::nullopt;
+        if (damaged) {
+            report_.pairingNotAttempted("il database installato è danneggiato");
+            return std::nullopt;
+        }
+        if (!installed->structures) {
+            report_.pairingNotAttempted(
+                "le strutture del database installato non si leggono (" + installed->failure + ")");
+            return std::nullopt;
+        }
+        // Welding follows the model's placement, which any edit may move.
+        const bool shapesTell = !(matching_.weldTolerance > 0) && versions_.installedShapes.has_value();
+        return StructurePairing(*installed->structures, incoming, shapesTell);
+    }
+
+    Counts replace(sqlite::Connection& incoming, const InstalledUserRows& rows,
+        const std::optional<StructureList>& installed, bool damaged, const std::vector<Row>& keptBefore)
+    {
+        for (auto table : AnatomySchema::userTables) {
+            morvena::run(incoming, "DELETE FROM main." + std::string(table));
+            // A counter the incoming file brings (a view numbered at the end of
+            // the range) would stop the user's next row for good.
+            morvena::run(
+                incoming, "DELETE FROM main.sqlite_sequence WHERE name = '" + std::string(table) + "'");
+        }
+        const auto incomingList = readStructures(incoming, versions_.incomingShapes);
+        if (!incomingList.structures)
+            throw handoverFailure(incoming);
+        const auto& incomingStructures = *incomingList.structures;
+        const auto paired = pairing(installed, damaged, incomingStructures);
+        std::optional<std::span<const Structure>> installedStructures;
+        if (installed && installed->structures)
+            installedStructures = *installed->structures;
+        const RowPlacement placement(
+            installedStructures, incomingStructures, paired ? &*paired : nullptr, matching_.idsFromNames);
+
+        Placing placing(incoming, placement, report_);
+        placing.marks(Kind::note, rows.notes);
+        placing.marks(Kind::bookmark, rows.bookmarks);
+        std::vector<std::optional<SavedViewReferences>> references;
+        placing.views(rows.views, references);
+        unplaced_ = placing.returns(keptBefore, rows.views, references);
+        std::ranges::move(placing.takeKept(), std::back_inserter(unplaced_));
+        insertViews(incoming, rows.views, references);
+        if (rows.viewCounter)
+            keepViewCounter(incoming, *rows.viewCounter);
+        // Rows of the installed database now in the new version: in its
+        // database, but for those back from the file, or kept in the file.
+        const auto& kept = report_.counts(Outcome::kept);
+        const auto& returned = report_.counts(Outcome::returned);
+        return {rowCount(incoming, notesTable) + kept.notes - returned.notes,
+            rowCount(incoming, bookmarksTable) + kept.bookmarks - returned.bookmarks,
+            rowCount(incoming, viewsTable)};
+    }
+
+    const UserRowsHandover::Versions& versions_;
+    const UserRowsHandover::Matching& matching_;
+    UserRowsReport& report_;
+    std::vector<Row> unplaced_;
+};
+
 } // namespace
 
-UserRowsHandover::UserRowsHandover(const fs::path& installed, const fs::path& incoming)
+UserRowsHandover::UserRowsHandover(const Versions& versions, const Matching& matching)
 {
-    installed_ = lockedInstalled(installed, damaged_);
-    identity_ = std::make_unique<FileIdentity>(installed);
-    // A version without a database replaces only a version without one, or
-    // a damaged one, which is kept whole.
-    if ((!installed_ || damaged_) && !mayExist(incoming))
-        return;
+    installed_ = lockedInstalled(versions.installedDatabase, damaged_);
+    identity_ = std::make_unique<FileIdentity>(versions.installedDatabase);
     try {
-        std::optional<InstalledRows> rows;
-        if (installed_)
-            rows.emplace(*installed_, damaged_);
-        handedOver_ = replaceUserRows(incoming, rows ? &*rows : nullptr);
+        // Read before anything changes: a file that cannot be read stops the
+        // handover, as its rows would be lost with the old folder.
+        auto keptBefore = UnplacedRows::read(versions.installedUnplaced);
+        // A version without a database replaces only a version without one, or
+        // a damaged one, which is kept whole.
+        if ((!installed_ || damaged_) && !mayExist(versions.incomingDatabase)) {
+            if (!keptBefore.empty())
+                UnplacedRows::write(versions.incomingUnplaced, keptBefore);
+            return;
+        }
+        Replacement replacement(versions, matching, report_);
+        handedOver_ = replacement.run(installed_.get(), damaged_, keptBefore);
+        const auto unplaced = replacement.takeUnplaced();
+        if (!unplaced.empty())
+            UnplacedRows::write(versions.incomingUnplaced, unplaced);
     } catch (...) {
         // The installed file stays as it was found, damaged or not.
         if (damaged_)
@@ -452,7 +555,7 @@ void UserRowsHandover::clear(const fs::path& database)
 {
     auto connection = openForWriting(database);
     // A table the file lacks holds no rows to remove.
-    for (auto table : AnatomyDB::userTables)
+    for (auto table : AnatomySchema::userTables)
         connection->tryExecute("DELETE FROM " + std::string(table));
     connection->execute("VACUUM");
 }

@@ -194,10 +194,10 @@ struct DatasetDownload::Worker {
         report(Stage::verifying());
         if (cancelled)
             return;
-        auto kept = DatasetArchive::install(
+        auto replacement = DatasetArchive::install(
             openedArchive(file, archive), target, entry.sha256, cancelled, entry.installedBytes);
         report(Stage::installing());
-        report(Stage::done(std::move(kept)));
+        report(Stage::done(std::move(replacement)));
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AnatomyCore/Download/DatasetCatalog.h"
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,18 +32,19 @@ public:
         std::int64_t received = 0; // downloading only
         std::int64_t total = 0; // downloading only
         std::string message; // failed only: the Italian text to show
-        // done only: the installed database SQLite found damaged, kept with
-        // what could not be read of it (FolderSwap::replaceDataset).
-        std::optional<DamagedDatabase::Kept> keptDatabase;
+        // done only: what became of the user's rows of the version installed
+        // before, and of its database where SQLite found it damaged
+        // (FolderSwap::replaceDataset).
+        DatasetReplacement replacement;
 
         static Stage downloading(std::int64_t received, std::int64_t total);
         static Stage failed(std::string message);
         static Stage preparing() { return {Kind::preparing}; }
         static Stage verifying() { return {Kind::verifying}; }
         static Stage installing() { return {Kind::installing}; }
-        static Stage done(std::optional<DamagedDatabase::Kept> keptDatabase = std::nullopt)
+        static Stage done(DatasetReplacement replacement = {})
         {
-            return {Kind::done, 0, 0, {}, std::move(keptDatabase)};
+            return {Kind::done, 0, 0, {}, std::move(replacement)};
         }
 
         // What a progress bar shows: the transfer fills at most 90 percent.

@@ -1,5 +1,6 @@
 #include "AnatomyCore/Storage/DatasetManifest.h"
 
+#include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Model/DecodingError.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DamagedDatabase.h"
@@ -169,12 +170,14 @@ std::vector<DatasetManifest> DatasetManifest::installed()
 
 namespace {
 
-// The dataset's database, or one kept after damage.
+// The dataset's database, one kept after damage, or the rows no structure showed.
 bool holdsUserRows(const std::filesystem::path& folder)
 {
     std::error_code error;
-    return std::filesystem::exists(
-               std::filesystem::symlink_status(folder / AppPaths::databaseFileName, error))
+    const auto present = [&](std::string_view name) {
+        return std::filesystem::exists(std::filesystem::symlink_status(folder / name, error));
+    };
+    return present(AppPaths::databaseFileName) || present(UnplacedRows::fileName)
         || !DamagedDatabase::keptIn(folder, error).empty();
 }
 

@@ -1,6 +1,8 @@
 #include "AnatomyCore/Storage/FolderSwap.h"
 
+#include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Database/UserRowsHandover.h"
+#include "AnatomyCore/Pack/MeshPack.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DamagedDatabase.h"
 #include "AnatomyCore/Storage/DatasetLock.h"
@@ -189,19 +191,46 @@ std::optional<fs::path> keptDamaged(
     return DamagedDatabase::keep(installed, incoming, std::chrono::system_clock::now());
 }
 
+// Each structure's vertex and level-0 triangle counts, none where the pack
+// cannot be read.
+std::optional<UserRowsHandover::Shapes> shapesIn(const fs::path& packFile)
+{
+    try {
+        const MeshPack pack(packFile);
+        const auto structures = pack.structures();
+        UserRowsHandover::Shapes shapes;
+        shapes.reserve(structures.size());
+        for (std::size_t i = 0; i < structures.size(); ++i)
+            shapes.emplace(pack.conceptID(static_cast<std::int64_t>(i)),
+                StructurePairing::Shape {structures[i].vertexCount, structures[i].lodIndexCount(0) / 3});
+        return shapes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
-std::optional<DamagedDatabase::Kept> replaceDataset(
-    const fs::path& incoming, const fs::path& into, const fs::path& previous)
+DatasetReplacement replaceDataset(const fs::path& incoming, const fs::path& into, const fs::path& previous,
+    const UserRowsHandover::Matching& matching)
 {
     const auto installed = into / AppPaths::databaseFileName;
     DamagedDatabase::carryKept(into, incoming);
-    UserRowsHandover handover(installed, incoming / AppPaths::databaseFileName);
+    UserRowsHandover::Versions versions {installed, incoming / AppPaths::databaseFileName,
+        into / UnplacedRows::fileName, incoming / UnplacedRows::fileName};
+    // Shapes tell apart structures whose ids come from one name.
+    if (matching.idsFromNames) {
+        versions.installedShapes = shapesIn(into / AppPaths::packFileName);
+        versions.incomingShapes = shapesIn(incoming / AppPaths::packFileName);
+    }
+    UserRowsHandover handover(versions, matching);
     const auto kept = keptDamaged(handover, installed, incoming);
     swapIntoPlace(incoming, into, previous);
-    if (!kept)
-        return std::nullopt;
-    return DamagedDatabase::Kept {into / kept->filename(), handover.handedOver()};
+    DatasetReplacement replacement {.rows = handover.report()};
+    replacement.rows.setUnplacedFile(into / UnplacedRows::fileName);
+    if (kept)
+        replacement.keptDatabase = DamagedDatabase::Kept {into / kept->filename(), handover.handedOver()};
+    return replacement;
 }
 
 } // namespace morvena::FolderSwap

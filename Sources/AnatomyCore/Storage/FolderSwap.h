@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Database/UserRowsHandover.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 
 #include <filesystem>
 #include <optional>
@@ -42,14 +43,17 @@ void putBackWhereFree(const std::filesystem::path& datasets);
 
 // The same for a dataset's folder, as the last steps of an import or install:
 // the user's notes, bookmarks and saved views of the installed database move
-// into the incoming one first (UserRowsHandover), and the installed one stays
-// locked for writing until the swap is done. An installed database SQLite
-// finds damaged hands over what can be read of it and stays, kept in the new
-// folder under a name of its own (DamagedDatabase), as do those kept by earlier
-// replacements. Returns the database kept this time, or none. Throws DBError or
-// FileError; `into` then holds what it held before.
-std::optional<DamagedDatabase::Kept> replaceDataset(const std::filesystem::path& incoming,
-    const std::filesystem::path& into, const std::filesystem::path& previous);
+// into the incoming one first (UserRowsHandover), each onto its structure as
+// `matching` finds it, those no structure shows into the incoming file of
+// unplaced rows, with those an earlier version kept there; and the installed
+// one stays locked for writing until the swap is done. An installed database
+// SQLite finds damaged hands over what can be read of it and stays, kept in
+// the new folder under a name of its own (DamagedDatabase), as do those kept
+// by earlier replacements. Returns the database kept this time, if any, and
+// the report on the rows. Throws DBError or FileError; `into` then holds what
+// it held before.
+DatasetReplacement replaceDataset(const std::filesystem::path& incoming, const std::filesystem::path& into,
+    const std::filesystem::path& previous, const UserRowsHandover::Matching& matching);
 
 } // namespace FolderSwap
 

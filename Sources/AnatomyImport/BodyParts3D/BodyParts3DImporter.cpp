@@ -247,11 +247,12 @@ BodyParts3DImporter::BodyParts3DImporter(Options options)
 }
 
 BodyParts3DImporter::Result BodyParts3DImporter::finish(DatasetStaging& staging, std::string_view datasetID,
-    Result result, const ImportProgressHandler& progress, const std::atomic<bool>& stop)
+    Result result, const ImportProgressHandler& progress, const std::atomic<bool>& stop,
+    const UserRowsHandover::Matching& matching)
 {
     if (stop)
         throw ImportError::cancelled();
-    result.keptDatabase = staging.commit();
+    result.replacement = staging.commit(matching);
     result.packURL = AppPaths::packURL(datasetID);
     result.databaseURL = AppPaths::databaseURL(datasetID);
     if (progress)
@@ -329,7 +330,8 @@ BodyParts3DImporter::Result BodyParts3DImporter::run(
         result.manifest.write(staged.folder() / AppPaths::manifestFileName);
     } // the database and the pack mapping close before the folder moves
 
-    return finish(staged, opt.datasetID, std::move(result), finalProgress, stop);
+    // FMA concepts are the structures' identity: rows stay on their ids.
+    return finish(staged, opt.datasetID, std::move(result), finalProgress, stop, {.idsFromNames = false});
 }
 
 } // namespace morvena

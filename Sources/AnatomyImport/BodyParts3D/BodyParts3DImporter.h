@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Database/UserRowsHandover.h"
 #include "AnatomyCore/Storage/DatasetManifest.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 #include "AnatomyImport/Geometry/RawMesh.h"
 #include "AnatomyImport/ImportProgress.h"
 
@@ -45,9 +46,10 @@ public:
         std::vector<std::string> unclassified;
         // Concepts with an element file that was absent or unreadable.
         std::vector<std::string> missingOBJ;
-        // The installed database SQLite found damaged, kept in the dataset's
-        // folder with what could not be read of it.
-        std::optional<DamagedDatabase::Kept> keptDatabase;
+        // What became of the user's rows of the version installed before: the
+        // database SQLite found damaged, kept in the dataset's folder with what
+        // could not be read of it, and where each row went.
+        DatasetReplacement replacement;
 
         bool operator==(const Result&) const = default;
     };
@@ -83,10 +85,12 @@ public:
     explicit BodyParts3DImporter(Options options);
 
     // The last step of both importers: puts the staged dataset in place, unless
-    // `stop` is set by then, points the result at its installed files and
+    // `stop` is set by then, the user's rows following their structures as
+    // `matching` finds them, points the result at its installed files and
     // reports the end of the import.
     static Result finish(DatasetStaging& staging, std::string_view datasetID, Result result,
-        const ImportProgressHandler& progress, const std::atomic<bool>& stop);
+        const ImportProgressHandler& progress, const std::atomic<bool>& stop,
+        const UserRowsHandover::Matching& matching);
 
     const Options& options() const { return opt; }
 

@@ -43,13 +43,13 @@ DatasetStaging::~DatasetStaging()
     removeQuietly(staging_);
 }
 
-std::optional<DamagedDatabase::Kept> DatasetStaging::commit()
+DatasetReplacement DatasetStaging::commit(const UserRowsHandover::Matching& matching)
 {
     if (committed_)
-        return std::nullopt; // a second exchange would bring the old dataset back
-    auto kept = FolderSwap::replaceDataset(staging_, installed_, previous_);
+        return {}; // a second exchange would bring the old dataset back
+    auto replacement = FolderSwap::replaceDataset(staging_, installed_, previous_, matching);
     committed_ = true;
-    return kept;
+    return replacement;
 }
 
 } // namespace morvena

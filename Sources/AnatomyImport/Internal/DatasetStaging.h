@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Database/UserRowsHandover.h"
 #include "AnatomyCore/Storage/DatasetLock.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 
 #include <filesystem>
 #include <optional>
@@ -40,11 +41,12 @@ public:
 
     // Makes the staged folder the dataset's folder and removes the one it
     // replaces, after the user's notes, bookmarks and saved views of the
-    // installed database have moved into the staged one. Every file written into
-    // the staging folder must be closed. Returns the installed database SQLite
-    // found damaged, kept in the new folder (FolderSwap::replaceDataset), or none.
-    // Throws FileError or DBError; the installed dataset then stays as it was.
-    std::optional<DamagedDatabase::Kept> commit();
+    // installed database have moved into the staged one, each onto its
+    // structure as `matching` finds it. Every file written into the staging
+    // folder must be closed. Returns what became of the user's rows
+    // (FolderSwap::replaceDataset). Throws FileError or DBError; the installed
+    // dataset then stays as it was.
+    DatasetReplacement commit(const UserRowsHandover::Matching& matching);
 
 private:
     std::filesystem::path installed_;

@@ -435,10 +435,10 @@ private:
     void writeImage(const std::filesystem::path& location, const std::string& png, int width, int height);
     // ---- Catalog, download and imports ---------------------------------------
     // What an import job runs: the import itself, returning the new dataset's ID
-    // and where a damaged installed database was kept, if one was.
+    // and what became of the user's rows of the version it replaced.
     struct ImportedDataset {
         std::string id;
-        std::optional<DamagedDatabase::Kept> keptDatabase;
+        DatasetReplacement replacement;
     };
     using ImportRun = std::function<ImportedDataset(
         const ImportProgressHandler& progress, const std::atomic<bool>& stop)>;
@@ -461,9 +461,9 @@ private:
         const DatasetDownload::Stage& stage, std::uint64_t generation, const std::string& datasetID);
     void startImport(ImportRun run);
     void finishImport(const std::optional<ImportedDataset>& imported, const std::string& failure);
-    // Tells the user where a damaged installed database was kept, once its
-    // replacement is loaded: its notes did not pass on.
-    void tellOfKeptDatabase(const std::optional<DamagedDatabase::Kept>& kept);
+    // Tells the user, in one notice once the new version is loaded, where a
+    // damaged installed database was kept and what became of the user's rows.
+    void tellOfReplacement(const DatasetReplacement& replacement);
 
     AppModelServices services_;
     // Which dataset the remembered last view belongs to: the one loaded when it

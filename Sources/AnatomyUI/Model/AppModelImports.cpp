@@ -1,7 +1,7 @@
 #include "AnatomyUI/Model/AppModel.h"
 
 #include "AnatomyCore/Storage/AppPaths.h"
-#include "AnatomyCore/Storage/DamagedDatabase.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 #include "AnatomyCore/Support/FailureText.h"
 #include "AnatomyImport/BodyParts3D/BodyParts3DFolders.h"
 #include "AnatomyImport/BodyParts3D/BodyParts3DImporter.h"
@@ -63,7 +63,7 @@ void AppModel::importBodyParts3D(const fs::path& folder)
         options.weldTolerance = BodyParts3DImporter::defaultWeldTolerance;
         options.generateLODs = true;
         auto result = BodyParts3DImporter(std::move(options)).run(progress, stop);
-        return ImportedDataset {result.manifest.id, result.keptDatabase};
+        return ImportedDataset {result.manifest.id, std::move(result.replacement)};
     });
 }
 
@@ -90,7 +90,7 @@ void AppModel::importGeneric(const fs::path& input, const std::string& name, con
     startImport(
         [options = std::move(options)](const ImportProgressHandler& progress, const std::atomic<bool>& stop) {
             auto result = GenericDatasetImporter(options).run(progress, stop);
-            return ImportedDataset {result.manifest.id, result.keptDatabase};
+            return ImportedDataset {result.manifest.id, std::move(result.replacement)};
         });
 }
 
@@ -132,14 +132,14 @@ void AppModel::finishImport(const std::optional<ImportedDataset>& imported, cons
     }
     refreshInstalledDatasets();
     load(imported->id);
-    tellOfKeptDatabase(imported->keptDatabase);
+    tellOfReplacement(imported->replacement);
 }
 
-void AppModel::tellOfKeptDatabase(const std::optional<DamagedDatabase::Kept>& kept)
+void AppModel::tellOfReplacement(const DatasetReplacement& replacement)
 {
-    if (!kept)
+    const auto notice = replacement.notice();
+    if (notice.empty())
         return;
-    const auto notice = DamagedDatabase::notice(*kept);
     assign(lastMessage_, std::optional(notice), Field::lastMessage);
     if (services_.showNotice)
         services_.showNotice(notice);

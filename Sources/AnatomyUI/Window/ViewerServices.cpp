@@ -46,7 +46,9 @@ void showNotice(const std::string& message)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Morvena"), QString::fromStdString(message),
         QMessageBox::Ok, QApplication::activeWindow());
-    // A notice may name a file the user has to find again.
+    // A notice may name a file the user has to find again, and structures by
+    // the names their file gave them: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }

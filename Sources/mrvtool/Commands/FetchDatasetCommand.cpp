@@ -6,8 +6,8 @@
 #include "AnatomyCore/Download/HttpTransfer.h"
 #include "AnatomyCore/Pack/MeshPack.h"
 #include "AnatomyCore/Storage/AppPaths.h"
-#include "AnatomyCore/Storage/DamagedDatabase.h"
 #include "AnatomyCore/Storage/DatasetManifest.h"
+#include "AnatomyCore/Storage/DatasetReplacement.h"
 #include "mrvtool/Commands/Commands.h"
 #include "mrvtool/DatasetChoice.h"
 #include "mrvtool/Fail.h"
@@ -43,8 +43,8 @@ const DatasetCatalog::Entry& chosenEntry(const DatasetCatalog& catalog, const st
 }
 
 // Runs the download to its end; the stages arrive on the download's worker.
-// Returns where a damaged installed database was kept, if one was.
-std::optional<DamagedDatabase::Kept> download(const DatasetCatalog::Entry& entry)
+// Returns what the installation did with the user's rows.
+DatasetReplacement download(const DatasetCatalog::Entry& entry)
 {
     std::counting_semaphore<> finished(0);
     FetchProgress progress;
@@ -60,7 +60,7 @@ std::optional<DamagedDatabase::Kept> download(const DatasetCatalog::Entry& entry
     finished.acquire();
     if (auto message = progress.failure())
         throw Fail(*message);
-    return progress.keptDatabase();
+    return progress.replacement();
 }
 
 // Opens what was installed and says what it holds. The installation compared
@@ -104,10 +104,10 @@ void fetchDatasetCommand(const Args& args)
     Console::print(std::string(10, ' ') + megabytes(entry.archiveBytes) + " MB da scaricare, "
         + megabytes(entry.installedBytes) + " MB installati");
 
-    const auto kept = download(entry);
+    const auto replacement = download(entry);
     checkInstalled(entry.id);
-    if (kept)
-        Console::print(DamagedDatabase::notice(*kept));
+    if (const auto notice = replacement.notice(); !notice.empty())
+        Console::print(notice);
 }
 
 } // namespace morvena::tool

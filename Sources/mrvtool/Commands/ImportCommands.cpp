@@ -1,6 +1,5 @@
 // import-bodyparts3d and import: build an installed dataset from source files.
 #include "AnatomyCore/Storage/AppPaths.h"
-#include "AnatomyCore/Storage/DamagedDatabase.h"
 #include "AnatomyCore/Storage/Preferences.h"
 #include "AnatomyCore/Support/AtomicFile.h"
 #include "AnatomyImport/BodyParts3D/BodyParts3DImporter.h"
@@ -42,12 +41,12 @@ void reportUnclassified(const BodyParts3DImporter::Result& result, const Args& a
     }
 }
 
-// Said after the result: the import succeeded, but the user's rows stayed in
-// the damaged file.
-void reportKeptDatabase(const BodyParts3DImporter::Result& result)
+// Said after the result: the import succeeded, but some of the user's rows
+// moved, wait in a file of their own or stayed in a damaged one.
+void reportUserRows(const BodyParts3DImporter::Result& result)
 {
-    if (result.keptDatabase)
-        Console::print(DamagedDatabase::notice(*result.keptDatabase));
+    if (const auto notice = result.replacement.notice(); !notice.empty())
+        Console::print(notice);
 }
 
 BodyParts3DImporter::Options bodyParts3DOptions(const Args& args)
@@ -98,7 +97,7 @@ void importBodyParts3DCommand(const Args& args)
     if (!result.manifest.missingSystems.empty())
         Console::print("  sistemi assenti nel dataset: " + join(result.manifest.missingSystems, ", "));
     reportUnclassified(result, args);
-    reportKeptDatabase(result);
+    reportUserRows(result);
     Preferences::shared().setLastDatasetID(result.manifest.id);
 }
 
@@ -124,7 +123,7 @@ void importCommand(const Args& args)
     Console::print("Importazione completata\n  strutture " + humanCount(result.manifest.structureCount)
         + "\n  triangoli " + humanCount(result.manifest.triangleCount) + "\n  pack      "
         + result.packURL.string());
-    reportKeptDatabase(result);
+    reportUserRows(result);
     Preferences::shared().setLastDatasetID(options.datasetID);
 }
 

@@ -1,5 +1,6 @@
 // verify and audit: read-only checks of an installed dataset's pack and classification.
 #include "AnatomyCore/Database/AnatomyDB.h"
+#include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DamagedDatabase.h"
 #include "AnatomyCore/Storage/DatasetCheck.h"
@@ -173,14 +174,18 @@ std::string indentedList(const std::vector<std::string>& names, std::size_t show
     return lines;
 }
 
-// A damaged database that an import or a download kept holds the user's rows:
-// naming it on every check finds it again once the line that told of it has
-// scrolled away, or was never written. It fails nothing.
-void printKeptDatabases(const std::string& id)
+// A damaged database that an import or a download kept, and the file of rows
+// no structure shows, hold the user's rows: naming them on every check finds
+// them again once the line that told of them has scrolled away, or was never
+// written. They fail nothing.
+void printKeptFiles(const std::string& id)
 {
+    const auto folder = AppPaths::datasetDirectory(id);
     std::error_code ignored;
-    for (const auto& file : DamagedDatabase::keptIn(AppPaths::datasetDirectory(id), ignored))
+    for (const auto& file : DamagedDatabase::keptIn(folder, ignored))
         Console::print("File conservato di un database danneggiato: " + file.string());
+    if (const auto unplaced = folder / UnplacedRows::fileName; std::filesystem::exists(unplaced, ignored))
+        Console::print("File delle righe dell'utente che nessuna struttura mostra: " + unplaced.string());
 }
 
 } // namespace
@@ -188,7 +193,7 @@ void printKeptDatabases(const std::string& id)
 void verifyCommand(const Args& args)
 {
     auto id = requireDatasetID(args, "Nessun dataset.");
-    printKeptDatabases(id);
+    printKeptFiles(id);
     auto packURL = AppPaths::packURL(id);
     RawPackReader inspection(packURL);
     AnatomyDB db(AppPaths::databaseURL(id), true);
@@ -237,7 +242,7 @@ void verifyCommand(const Args& args)
 void auditCommand(const Args& args)
 {
     auto id = requireDatasetID(args, "Nessun dataset.");
-    printKeptDatabases(id);
+    printKeptFiles(id);
     AnatomyDB db(AppPaths::databaseURL(id), true);
     // Otherwise every list would read what damage leaves and the audit pass.
     if (const auto verdict = db.verdict(); !verdict.clean())

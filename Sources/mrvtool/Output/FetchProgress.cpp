@@ -37,7 +37,7 @@ std::string FetchProgress::record(const DatasetDownload::Stage& stage)
         return "\r[ 97%] installazione      ";
     case Kind::done: {
         std::lock_guard hold(lock_);
-        keptDatabase_ = stage.keptDatabase;
+        replacement_ = stage.replacement;
         return "\r[100%] completato         \n";
     }
     case Kind::failed: {
@@ -55,10 +55,10 @@ std::optional<std::string> FetchProgress::failure() const
     return message_;
 }
 
-std::optional<DamagedDatabase::Kept> FetchProgress::keptDatabase() const
+DatasetReplacement FetchProgress::replacement() const
 {
     std::lock_guard hold(lock_);
-    return keptDatabase_;
+    return replacement_;
 }
 
 } // namespace morvena::tool

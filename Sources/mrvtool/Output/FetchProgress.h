@@ -18,14 +18,14 @@ public:
     // The text is written by the caller, outside the lock.
     std::string record(const DatasetDownload::Stage& stage);
     std::optional<std::string> failure() const;
-    // Where the installation kept a damaged installed database, once done.
-    std::optional<DamagedDatabase::Kept> keptDatabase() const;
+    // What the installation did with the user's rows, once done.
+    DatasetReplacement replacement() const;
 
 private:
     mutable std::mutex lock_;
     int lastPercent_ = -1;
     std::optional<std::string> message_;
-    std::optional<DamagedDatabase::Kept> keptDatabase_;
+    DatasetReplacement replacement_;
 };
 
 } // namespace morvena::tool

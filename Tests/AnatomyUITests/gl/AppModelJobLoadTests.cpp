@@ -123,7 +123,8 @@ TEST(AppModelImportLoad, aFailedImportKeepsTheLoadedDatasetAndANamedOneLoadsUnde
 }
 
 // An import or a download that kept a damaged installed database tells the
-// user where, once the new dataset is loaded.
+// user where, once the new dataset is loaded, in the one notice that also says
+// what became of the rows: an import of a model could not find its structures.
 TEST(AppModelImportLoad, aKeptDamagedDatabaseIsToldOfWhenAnImportOrADownloadEnds)
 {
     for (const bool downloads : {false, true}) {
@@ -159,8 +160,40 @@ TEST(AppModelImportLoad, aKeptDamagedDatabaseIsToldOfWhenAnImportOrADownloadEnds
             "salvate; il file originale, con ciò che non si è potuto leggere, è conservato in "
             + (AppPaths::datasetDirectory(id) / "anatomy-danneggiato-").string()))
             << downloads;
+        EXPECT_EQ(fixture.notices[0].ends_with(
+                      "\n  associazione alle strutture non tentata: il database installato è "
+                      "danneggiato; ogni riga resta sul suo identificativo"),
+            !downloads);
         EXPECT_EQ(model.lastMessage(), fixture.notices[0]);
     }
+}
+
+// A model imported again from the window: the notice after the load says
+// where each row went; the same file again says nothing.
+TEST(AppModelImportLoad, theNoticeAfterAnImportSaysWhereTheRowsWent)
+{
+    GLJobModel fixture;
+    auto& model = *fixture.model;
+    TemporaryFolder input;
+    const auto import = [&](const std::string& objects) {
+        writeFile(input / "modello.obj", objects);
+        model.importGeneric(input / "modello.obj", "Mio Modello", "CC0", "Autori", "");
+        return fixture.waitUntilSettled() && holds<AppModel::Ready>(model);
+    };
+    const std::string femur = "o Femore\nv 0 0 0\nv 100 0 0\nv 0 400 0\nf 1 2 3\n";
+    const std::string rib = "o Costa\nv 200 0 0\nv 300 0 0\nv 200 400 0\nf 4 5 6\n";
+    ASSERT_TRUE(import(femur + rib + "o Costa\nv 400 0 0\nv 500 0 0\nv 400 400 0\nf 7 8 9\n"));
+    AnatomyDB(AppPaths::databaseURL("mio-modello")).setNote("la seconda costa", "costa_2");
+    ASSERT_TRUE(import(femur + rib));
+    ASSERT_EQ(fixture.notices.size(), 1u);
+    EXPECT_EQ(fixture.notices[0],
+        "Annotazioni, segnalibri e viste salvate dopo la nuova versione del dataset:\n"
+        "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni — «Costa» (costa_2)\n"
+        "  righe conservate in "
+            + (AppPaths::datasetDirectory("mio-modello") / "righe-non-collocate.json").string());
+    EXPECT_EQ(model.lastMessage(), fixture.notices[0]);
+    ASSERT_TRUE(import(femur + rib));
+    EXPECT_EQ(fixture.notices.size(), 1u);
 }
 
 // Damage in the user's rows would hide them without a word, and damage in the

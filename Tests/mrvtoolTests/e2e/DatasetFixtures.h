@@ -5,7 +5,10 @@
 
 #include "AnatomyCore/Database/AnatomyDB.h"
 #include "AnatomyCore/Storage/DatasetManifest.h"
+#include "TemporaryFolder.h"
 #include "TestDataset.h"
+
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -53,6 +56,19 @@ template <typename Change> void editManifest(const std::filesystem::path& datase
         throw std::runtime_error("no manifest in " + datasetFolder.string());
     change(*manifest);
     manifest->write(datasetFolder / "manifest.json");
+}
+
+// The file of unplaced rows of a dataset's folder, a row as its kind and
+// former id ("note heart"); none without the file.
+inline std::vector<std::string> unplacedRows(const std::filesystem::path& datasetFolder)
+{
+    std::vector<std::string> rows;
+    if (!std::filesystem::exists(datasetFolder / "righe-non-collocate.json"))
+        return rows;
+    const auto document = nlohmann::json::parse(readFile(datasetFolder / "righe-non-collocate.json"));
+    for (const auto& row : document.at("rows"))
+        rows.push_back(row.at("kind").get<std::string>() + " " + row.at("formerID").get<std::string>());
+    return rows;
 }
 
 } // namespace morvena::test

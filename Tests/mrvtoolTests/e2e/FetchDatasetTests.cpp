@@ -14,6 +14,7 @@ namespace morvena::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -116,8 +117,9 @@ TEST_F(FetchDataset, publishedDatasetArrivesWholeInAnotherHome)
 }
 
 // The user's notes, bookmarks and saved views survive a new import and a
-// download of the dataset, also those of a concept the new version lacks; the
-// publisher's own stay with the publisher.
+// download of the dataset, those of a structure the new version lacks in the
+// file of unplaced rows, which the download carries on; the publisher's own
+// stay with the publisher.
 TEST_F(FetchDataset, theUsersRowsSurviveImportsAndDownloadsAndThePublishersStayHome)
 {
     const auto model = user.workFolder() / "modello.obj";
@@ -143,9 +145,9 @@ TEST_F(FetchDataset, theUsersRowsSurviveImportsAndDownloadsAndThePublishersStayH
 
     AnatomyDB db(database, true);
     EXPECT_TRUE(db.structure("FMA7088"));
-    EXPECT_EQ(db.note("osso"), "mia nota");
     EXPECT_EQ(db.note("FMA7088"), std::nullopt);
-    EXPECT_EQ(db.bookmarks(), std::vector<std::string> {"osso"});
+    EXPECT_EQ(
+        unplacedRows(database.parent_path()), (std::vector<std::string> {"note osso", "bookmark osso"}));
     ASSERT_EQ(db.savedViews().size(), 1u);
     EXPECT_EQ(db.savedViews()[0].name, "mia vista");
     EXPECT_EQ(AnatomyDB(publisher.datasetFolder("test-dataset") / "anatomy.sqlite", true).note("FMA7088"),
@@ -159,7 +161,8 @@ TEST_F(FetchDataset, theUsersRowsSurviveImportsAndDownloadsAndThePublishersStayH
 // dataset installed under an id refused since, its manifest cut or set aside
 // by such a kill, cost the user nothing: the dataset is listed, and a plain
 // import keeps its rows. Rows on ids derived before ids left out invisible
-// characters follow the structure whose name gave the id.
+// characters follow the structure whose name gave the id; a structure the
+// model lacks keeps its row in the file of unplaced rows.
 TEST_F(FetchDataset, theUsersRowsOutliveAKillBetweenTheRenamesIdsRefusedSinceAndTheIdRule)
 {
     const auto killedBetweenTheRenames = [](const fs::path& folder) {
@@ -188,21 +191,27 @@ TEST_F(FetchDataset, theUsersRowsOutliveAKillBetweenTheRenamesIdsRefusedSinceAnd
         "o Osso\nv 0 0 1\nv 9 0 1\nv 0 9 1\nf 1 2 3\n"
         "o Os\u200bso\nv 0 0 2\nv 9 0 2\nv 0 9 2\nf 4 5 6\n"
         "o Femore\u200bsinistro\nv 0 0 0\nv 9 0 0\nv 0 9 0\nf 7 8 9\n");
-    // Each old row's id, and the id it ends on.
-    const std::pair<std::string, std::string> oldRows[] = {
-        {"femore\u200bsinistro", "femoresinistro"}, {"osso", "osso"},
-        {"os\u200bso", "osso_1"}, // two names that differ by one U+200B
+    // Each old row's id, its structure's name, and the id it ends on.
+    const struct {
+        std::string old, name, now;
+    } oldRows[] = {
+        {"femore\u200bsinistro", "Femore\u200bsinistro", "femoresinistro"}, {"osso", "Osso", "osso"},
+        {"os\u200bso", "Os\u200bso", "osso_1"}, // two names that differ by one U+200B
     };
     for (const auto& [name, id, listed, leave] : cases) {
         SCOPED_TRACE(name);
         ToolSandbox sandbox;
-        const auto folder = sampleDataset(id).install(sandbox.dataHome());
+        // The structures of an import made before ids left out what shows nothing.
+        auto installed = sampleDataset(id);
+        for (const auto& [old, name, now] : oldRows)
+            installed.add(old, name, AnatomySystem::skeletal, ellipsoidMesh({0, 0, 0}, {5, 5, 5}));
+        const auto folder = installed.install(sandbox.dataHome());
         {
             AnatomyDB db(folder / "anatomy.sqlite");
             db.setNote("la nota da non perdere", "FMA7088");
             db.toggleBookmark("femore\u200bsinistro");
             db.toggleBookmark("os\u200bso");
-            for (const auto& [old, now] : oldRows)
+            for (const auto& [old, name, now] : oldRows)
                 db.setNote(old, old);
         }
         leave(folder);
@@ -211,8 +220,9 @@ TEST_F(FetchDataset, theUsersRowsOutliveAKillBetweenTheRenamesIdsRefusedSinceAnd
             "--license", "CC0", "--attribution", "io"});
         ASSERT_EQ(imported.status, 0) << imported.err;
         AnatomyDB db(folder / "anatomy.sqlite", true);
-        EXPECT_EQ(db.note("FMA7088"), "la nota da non perdere");
-        for (const auto& [old, now] : oldRows) {
+        EXPECT_EQ(db.note("FMA7088"), std::nullopt);
+        EXPECT_EQ(unplacedRows(folder), std::vector<std::string> {"note FMA7088"});
+        for (const auto& [old, name, now] : oldRows) {
             EXPECT_EQ(db.note(now), old);
             if (now != old) {
                 EXPECT_EQ(db.note(old), std::nullopt);
@@ -225,6 +235,16 @@ TEST_F(FetchDataset, theUsersRowsOutliveAKillBetweenTheRenamesIdsRefusedSinceAnd
     }
 }
 
+// The rows of the user's tables a dataset's folder holds, in its database or
+// in its file of unplaced rows.
+RowCounts handedOver(const fs::path& folder)
+{
+    auto counts = userRowCounts(folder / "anatomy.sqlite");
+    for (const auto& row : unplacedRows(folder))
+        ++(row.starts_with("note ") ? counts.notes : counts.bookmarks);
+    return counts;
+}
+
 std::vector<fs::path> keptFiles(const fs::path& folder)
 {
     std::vector<fs::path> kept;
@@ -235,9 +255,10 @@ std::vector<fs::path> keptFiles(const fs::path& folder)
 }
 
 // A damaged installed database goes to no import and no download: what SQLite
-// can still read of the user's rows is handed over, the file stays in the new
+// can still read of the user's rows is handed over on its ids (here ids no
+// structure has, so to the file of unplaced rows), the file stays in the new
 // folder as it was found, the user is told where, and every later replacement
-// carries it on, while pack-dataset leaves it out and verify passes over it.
+// carries both on, while pack-dataset leaves them out and verify names them.
 TEST_F(FetchDataset, aDamagedInstalledDatabaseIsKeptThroughImportsAndDownloads)
 {
     publish();
@@ -271,15 +292,22 @@ TEST_F(FetchDataset, aDamagedInstalledDatabaseIsKeptThroughImportsAndDownloads)
             EXPECT_THAT(
                 kept[0].filename().string(), MatchesRegex("anatomy-danneggiato-[0-9]{8}-[0-9]{6}\\.sqlite"));
             EXPECT_TRUE(readFile(kept[0]) == damaged) << label;
-            EXPECT_EQ(lines(replaced.out).back(),
-                "Il database installato era danneggiato: trasferite " + std::to_string(readable.notes)
-                    + " annotazioni, " + std::to_string(readable.bookmarks) + " segnalibri e "
-                    + std::to_string(readable.views)
+            const auto said = lines(replaced.out);
+            EXPECT_EQ(
+                std::ranges::count(said,
+                    "  associazione alle strutture non tentata: il database installato è danneggiato; ogni "
+                    "riga resta sul suo identificativo"),
+                command == "import")
+                << label;
+            EXPECT_THAT(said,
+                Contains("Il database installato era danneggiato: trasferite "
+                    + std::to_string(readable.notes) + " annotazioni, " + std::to_string(readable.bookmarks)
+                    + " segnalibri e " + std::to_string(readable.views)
                     + " viste salvate; il file originale, con ciò che non si è potuto leggere, è conservato "
                       "in "
-                    + kept[0].string() + ".")
+                    + kept[0].string() + "."))
                 << label;
-            EXPECT_EQ(userRowCounts(folder / "anatomy.sqlite"), readable) << label;
+            EXPECT_EQ(handedOver(folder), readable) << label;
 
             for (int again = 0; again < 2; ++again) {
                 auto healthy = replace(sandbox);
@@ -287,12 +315,15 @@ TEST_F(FetchDataset, aDamagedInstalledDatabaseIsKeptThroughImportsAndDownloads)
                 EXPECT_THAT(healthy.out, Not(HasSubstr("danneggiato"))) << label;
                 EXPECT_EQ(keptFiles(folder), kept) << label;
                 EXPECT_TRUE(readFile(kept[0]) == damaged) << label;
-                EXPECT_EQ(userRowCounts(folder / "anatomy.sqlite"), readable) << label;
+                EXPECT_EQ(handedOver(folder), readable) << label;
             }
             auto verified = sandbox.run({"verify", "--id", "test-dataset"});
             EXPECT_EQ(verified.status, 0) << label << verified.out;
-            EXPECT_EQ(lines(verified.out).front(),
-                "File conservato di un database danneggiato: " + kept[0].string());
+            std::vector<std::string> named {"File conservato di un database danneggiato: " + kept[0].string()};
+            if (readable.notes + readable.bookmarks > 0)
+                named.push_back("File delle righe dell'utente che nessuna struttura mostra: "
+                    + (folder / "righe-non-collocate.json").string());
+            EXPECT_THAT(lines(verified.out), testing::IsSupersetOf(named)) << label;
             auto packed = sandbox.run({"pack-dataset", "--id", "test-dataset", "--out",
                 (sandbox.root() / "pubblicato").string(), "--base-url", "https://example.org"});
             ASSERT_EQ(packed.status, 0) << label << packed.err;
@@ -300,6 +331,7 @@ TEST_F(FetchDataset, aDamagedInstalledDatabaseIsKeptThroughImportsAndDownloads)
             DatasetArchive::extract(
                 sandbox.root() / "pubblicato" / "test-dataset-r1.mrvz", sandbox.root() / "estratto");
             EXPECT_TRUE(keptFiles(sandbox.root() / "estratto").empty()) << label;
+            EXPECT_FALSE(fs::exists(sandbox.root() / "estratto" / "righe-non-collocate.json")) << label;
         }
     }
 }

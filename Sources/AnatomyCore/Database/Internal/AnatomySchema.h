@@ -4,8 +4,10 @@
 // that make it, and the comparison of a database from elsewhere (a published
 // archive) with what they make.
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morvena {
 
@@ -14,6 +16,10 @@ class Connection;
 } // namespace sqlite
 
 namespace AnatomySchema {
+
+// The tables of what the user adds; they belong to the user, never to an
+// import or a published archive.
+inline constexpr std::array<std::string_view, 3> userTables = {"notes", "bookmarks", "saved_views"};
 
 // Every table and index. Each statement may run on an existing file, so the
 // text can be executed again on a dataset that already has it.
