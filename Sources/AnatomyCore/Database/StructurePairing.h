@@ -40,7 +40,8 @@ public:
     // Both lists in file order. `shapesTell` is off where shapes may differ
     // for the same object, as welding after placement makes them: pairs then
     // follow the file's order alone.
-    StructurePairing(std::span<const Structure> installed, std::span<const Structure> incoming, bool shapesTell);
+    StructurePairing(
+        std::span<const Structure> installed, std::span<const Structure> incoming, bool shapesTell);
 
     // The pair of an installed structure, or none.
     const Pair* of(const std::string& installedID) const;

@@ -319,7 +319,8 @@ TEST_F(FetchDataset, aDamagedInstalledDatabaseIsKeptThroughImportsAndDownloads)
             }
             auto verified = sandbox.run({"verify", "--id", "test-dataset"});
             EXPECT_EQ(verified.status, 0) << label << verified.out;
-            std::vector<std::string> named {"File conservato di un database danneggiato: " + kept[0].string()};
+            std::vector<std::string> named {
+                "File conservato di un database danneggiato: " + kept[0].string()};
             if (readable.notes + readable.bookmarks > 0)
                 named.push_back("File delle righe dell'utente che nessuna struttura mostra: "
                     + (folder / "righe-non-collocate.json").string());
