@@ -10,7 +10,8 @@ selecting some structures. The edited model adds one object at the start under
 the first name, which shifts the ids of that name's other objects.
 
 Each run starts from the same installed folder, copied back untimed; the median
-of --runs runs is printed, in seconds.
+of --runs runs is printed, in seconds of the clock and of processor time (which
+another load of the machine disturbs less).
 
     python3 Tests/Tools/reimport_benchmark.py --mrvtool build/release/bin/mrvtool --work /tmp/reimport
 """
@@ -18,6 +19,7 @@ of --runs runs is printed, in seconds.
 import argparse
 import json
 import os
+import resource
 import shutil
 import sqlite3
 import statistics
@@ -107,15 +109,18 @@ def main():
     shutil.rmtree(pristine, ignore_errors=True)
     shutil.copytree(folder, pristine)
 
-    seconds = []
+    seconds, processor = [], []
     for _ in range(args.runs):
         shutil.rmtree(folder)
         shutil.copytree(pristine, folder)
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.monotonic()
         tool(args.mrvtool, env, *importing, edited)
         seconds.append(time.monotonic() - start)
-    print(f"median {statistics.median(seconds):.3f} s of {args.runs} runs: "
-          + " ".join(f"{s:.3f}" for s in seconds))
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        processor.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
+    print(f"median {statistics.median(seconds):.3f} s, processor {statistics.median(processor):.3f} s, of "
+          f"{args.runs} runs: " + " ".join(f"{s:.3f}" for s in seconds))
 
 
 if __name__ == "__main__":
