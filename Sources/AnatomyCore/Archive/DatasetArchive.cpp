@@ -623,7 +623,7 @@ DatasetReplacement install(const fs::path& archive, const fs::path& into,
     // Held until the end, after the cleanup below: no other import or install of
     // the dataset may reuse the incoming folder before it is gone.
     const DatasetLock lock(into);
-    const fs::path previous = FolderSwap::setAsidePath(into);
+    const fs::path previous = AppPaths::setAsidePath(into);
     FolderSwap::putBackSetAside(into, previous);
     std::error_code ignored;
     fs::remove_all(incoming, ignored);

@@ -1,6 +1,5 @@
 #include "AnatomyCore/Storage/AppPaths.h"
 
-#include "AnatomyCore/Storage/FolderSwap.h"
 #include "AnatomyCore/Support/InvisibleCharacters.h"
 #include "AnatomyCore/Support/UnicodeText.h"
 
@@ -73,7 +72,7 @@ bool present(const std::filesystem::path& path)
 // swap sets it aside: whatever its manifest says, or without one.
 bool holdsDataset(const std::filesystem::path& folder)
 {
-    for (const auto& place : {folder, FolderSwap::setAsidePath(folder)})
+    for (const auto& place : {folder, setAsidePath(folder)})
         if (present(place / databaseFileName) || present(place / manifestFileName))
             return true;
     return false;
@@ -219,6 +218,12 @@ std::filesystem::path databaseURL(std::string_view id)
 std::filesystem::path manifestURL(std::string_view id)
 {
     return datasetDirectory(id) / manifestFileName;
+}
+
+std::filesystem::path setAsidePath(const std::filesystem::path& datasetFolder)
+{
+    return datasetFolder.parent_path()
+        / ("." + datasetFolder.filename().string() + std::string(setAsideSuffix));
 }
 
 std::filesystem::path settingsDirectory()

@@ -52,7 +52,7 @@ std::optional<std::string_view> newDatasetIDReason(std::string_view id);
 // Why `id` cannot address the dataset in `folder`, or nothing when it can: as
 // newDatasetIDReason, but a dataset installed before its id was refused for how
 // little it shows stays usable where `folder`, or the folder a swap sets it
-// aside in (FolderSwap::setAsidePath), holds a database or a manifest, whatever
+// aside in (setAsidePath), holds a database or a manifest, whatever
 // the manifest says. What could leave the folder or garble a message stays
 // refused for every id.
 std::optional<std::string_view> datasetIDReason(std::string_view id, const std::filesystem::path& folder);
@@ -69,6 +69,12 @@ std::filesystem::path datasetDirectory(std::string_view id);
 std::filesystem::path packURL(std::string_view id);
 std::filesystem::path databaseURL(std::string_view id);
 std::filesystem::path manifestURL(std::string_view id);
+
+// Where a swap to a new version sets a dataset's folder aside, where the file
+// system cannot exchange two folders (FolderSwap): its hidden sibling
+// "." + name + setAsideSuffix.
+inline constexpr std::string_view setAsideSuffix = ".previous";
+std::filesystem::path setAsidePath(const std::filesystem::path& datasetFolder);
 
 // The folder holding each program's settings file.
 std::filesystem::path settingsDirectory();

@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view setAsideSuffix = ".previous";
-
 bool present(const fs::path& path)
 {
     struct stat found { };
@@ -106,9 +104,9 @@ std::vector<fs::path> setAsideDatasets(const fs::path& datasets)
     std::error_code error;
     for (fs::directory_iterator entry(datasets, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (!name.starts_with('.') || !name.ends_with(setAsideSuffix))
+        if (!name.starts_with('.') || !name.ends_with(AppPaths::setAsideSuffix))
             continue;
-        const auto id = std::string_view(name).substr(1, name.size() - 1 - setAsideSuffix.size());
+        const auto id = std::string_view(name).substr(1, name.size() - 1 - AppPaths::setAsideSuffix.size());
         // Only what a swap of one of ours can have left: one name, not hidden.
         const auto into = datasets / id;
         if (!id.empty() && !id.starts_with('.') && (absent(into) || isEmptyFolder(into))
@@ -119,11 +117,6 @@ std::vector<fs::path> setAsideDatasets(const fs::path& datasets)
 }
 
 } // namespace
-
-fs::path setAsidePath(const fs::path& into)
-{
-    return into.parent_path() / ("." + into.filename().string() + std::string(setAsideSuffix));
-}
 
 void putBackSetAside(const fs::path& into, const fs::path& previous)
 {
@@ -146,7 +139,7 @@ void putBackWhereFree(const fs::path& datasets)
     for (const auto& into : setAsideDatasets(datasets)) {
         try {
             const DatasetLock lock(into);
-            putBackSetAside(into, setAsidePath(into));
+            putBackSetAside(into, AppPaths::setAsidePath(into));
         } catch (const std::exception&) {
             // A busy lock's holder may be between the renames; the next look tries again.
         }

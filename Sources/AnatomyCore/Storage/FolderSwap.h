@@ -23,10 +23,6 @@ namespace FolderSwap {
 void swapIntoPlace(const std::filesystem::path& incoming, const std::filesystem::path& into,
     const std::filesystem::path& previous);
 
-// Where swapIntoPlace sets a dataset's folder aside: its hidden sibling
-// "." + name + ".previous".
-std::filesystem::path setAsidePath(const std::filesystem::path& into);
-
 // A process killed between the two renames of swapIntoPlace leaves no folder at
 // `into`, the dataset lying at `previous`: puts it back when `into` is missing
 // or an empty folder, which it removes first. Where something else stands at

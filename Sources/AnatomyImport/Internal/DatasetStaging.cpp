@@ -26,7 +26,7 @@ void removeQuietly(const fs::path& folder)
 DatasetStaging::DatasetStaging(std::string_view datasetID)
     : installed_(AppPaths::datasetDirectory(datasetID))
     , staging_(AppPaths::datasetsDirectory() / ("." + std::string(datasetID) + ".incoming"))
-    , previous_(FolderSwap::setAsidePath(installed_))
+    , previous_(AppPaths::setAsidePath(installed_))
     , lock_(installed_)
 {
     FolderSwap::putBackSetAside(installed_, previous_);
