@@ -24,7 +24,7 @@
 #include "AnatomyUI/Window/AnatomyCommands.h"
 #include "AnatomyUI/Window/ContentView.h"
 #include "AnatomyUI/Window/ImageSaveDialog.h"
-#include "HangDeadline.h"
+#include "DrawnWindow.h"
 #include "MorvenaApp/MorvenaWindow.h"
 #include "TemporaryFolder.h"
 #include "WidgetBenchmarkMain.h"
@@ -55,18 +55,6 @@ constexpr QSize windowSize {1120, 721};
 constexpr double bytesPerMiB = 1024.0 * 1024.0;
 constexpr int dragSteps = 90;
 constexpr QPoint dragStep {7, 1};
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > test::hangDeadlineMS)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct MemoryUse {
     double heapMiB = 0;
@@ -100,35 +88,14 @@ class Session {
 public:
     Session()
     {
-        window.resize(windowSize);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ready = waitUntil([this] {
-            auto& model = this->model();
-            return model.metalView() && model.renderer() && model.renderer()->framesRendered() > 0
-                && !model.renderer()->isAnimating() && window.findChild<ViewportContainer*>();
-        });
-        if (ready)
-            ready = redraw();
+        ready = drawn.show(windowSize) && drawn.redraw();
         start = MemoryUse::now();
     }
 
-    AppModel& model() { return window.content().model(); }
-    AnatomyMetalView& viewport() { return *window.findChild<ViewportContainer*>()->viewport(); }
+    AppModel& model() { return drawn.model(); }
+    AnatomyMetalView& viewport() { return drawn.viewport(); }
     QSize drawable() { return viewport().size() * viewport().devicePixelRatio(); }
-
-    // Waits for the window to show a frame drawn after this call.
-    bool redraw()
-    {
-        const auto drawn = model().renderer()->framesRendered();
-        bool swapped = false;
-        auto connection = QObject::connect(&viewport(), &QOpenGLWidget::frameSwapped,
-            [this, drawn, &swapped] { swapped = swapped || model().renderer()->framesRendered() > drawn; });
-        viewport().update();
-        const bool shown = waitUntil([&swapped] { return swapped; });
-        QObject::disconnect(connection);
-        return shown;
-    }
+    bool redraw() { return drawn.redraw(); }
 
     // Grows or shrinks the window until the viewport has `pixels`; the side panels may
     // change width with the window, so it takes a few steps.
@@ -171,6 +138,7 @@ public:
     Sandbox sandbox;
     SharedGLContext context;
     MorvenaWindow window {&context};
+    test::DrawnWindow drawn {window};
     bool ready = false;
     MemoryUse start;
 };

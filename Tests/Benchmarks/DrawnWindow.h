@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AnatomyRender/AnatomyRenderer.h"
+#include "AnatomyUI/Model/AppModel.h"
+#include "AnatomyUI/Viewport/AnatomyMetalView.h"
+#include "AnatomyUI/Viewport/ViewportContainer.h"
+#include "AnatomyUI/Window/ContentView.h"
+#include "HangDeadline.h"
+#include "MorvenaApp/MorvenaWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+namespace morvena::test {
+
+// Runs the event loop until the condition holds; false when only a hang would take longer.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMS = hangDeadlineMS)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMS)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The viewer's window of a benchmark, over the dataset the viewer opens.
+struct DrawnWindow {
+    AppModel& model() const { return window.content().model(); }
+    AnatomyMetalView& viewport() const { return *window.findChild<ViewportContainer*>()->viewport(); }
+
+    // Shows the window at `size`, active; true once its dataset is drawn and framed.
+    bool show(QSize size)
+    {
+        window.resize(size);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return waitUntil([this] {
+            auto& model = this->model();
+            return model.metalView() && model.renderer() && model.renderer()->framesRendered() > 0
+                && !model.renderer()->isAnimating() && window.findChild<ViewportContainer*>();
+        });
+    }
+
+    // Asks for a frame; true once the window shows one drawn after the call.
+    bool redraw() const
+    {
+        const auto drawn = model().renderer()->framesRendered();
+        bool swapped = false;
+        auto connection = QObject::connect(&viewport(), &QOpenGLWidget::frameSwapped,
+            [this, drawn, &swapped] { swapped = swapped || model().renderer()->framesRendered() > drawn; });
+        viewport().update();
+        const bool shown = waitUntil([&swapped] { return swapped; });
+        QObject::disconnect(connection);
+        return shown;
+    }
+
+    MorvenaWindow& window;
+};
+
+} // namespace morvena::test
