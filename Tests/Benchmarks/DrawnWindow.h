@@ -5,28 +5,13 @@
 #include "AnatomyUI/Viewport/AnatomyMetalView.h"
 #include "AnatomyUI/Viewport/ViewportContainer.h"
 #include "AnatomyUI/Window/ContentView.h"
-#include "HangDeadline.h"
 #include "MorvenaApp/MorvenaWindow.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <functional>
-
 namespace morvena::test {
-
-// Runs the event loop until the condition holds; false when only a hang would take longer.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMS = hangDeadlineMS)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMS)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The viewer's window of a benchmark, over the dataset the viewer opens.
 struct DrawnWindow {
@@ -46,7 +31,8 @@ struct DrawnWindow {
         });
     }
 
-    // Asks for a frame; true once the window shows one drawn after the call.
+    // Asks for a frame; true once the window shows one drawn after the call. Waits for
+    // events instead of polling, so that the time taken is the frame's.
     bool redraw() const
     {
         const auto drawn = model().renderer()->framesRendered();
@@ -54,9 +40,12 @@ struct DrawnWindow {
         auto connection = QObject::connect(&viewport(), &QOpenGLWidget::frameSwapped,
             [this, drawn, &swapped] { swapped = swapped || model().renderer()->framesRendered() > drawn; });
         viewport().update();
-        const bool shown = waitUntil([&swapped] { return swapped; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!swapped && clock.elapsed() < hangDeadlineMS)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QObject::disconnect(connection);
-        return shown;
+        return swapped;
     }
 
     MorvenaWindow& window;
