@@ -292,16 +292,26 @@ void AnatomyRenderer::drawableSizeChanged()
 
 const RenderTargets* AnatomyRenderer::ensureTargets(ContextObjects& objects, int width, int height)
 {
-    int samples = gpu_->limits.clampSamples(sampleCount(quality_));
     auto& targets = objects.targets;
     if (targets && objects.targetsGeneration == gpu_->targetsGeneration && targets->width == width
-        && targets->height == height && targets->samples == samples)
+        && targets->height == height && targets->samples == sceneSamples())
         return &*targets;
     // The old targets go first, so two sets never need GPU memory at once.
     targets.reset();
-    targets = RenderTargets::create(gpu_->limits, width, height, samples, ambientOcclusionDivisor(quality_));
+    targets = makeTargets(width, height);
     objects.targetsGeneration = gpu_->targetsGeneration;
     return targets ? &*targets : nullptr;
+}
+
+int AnatomyRenderer::sceneSamples() const
+{
+    return gpu_->limits.clampSamples(sampleCount(quality_));
+}
+
+std::optional<RenderTargets> AnatomyRenderer::makeTargets(int width, int height) const
+{
+    return RenderTargets::create(
+        gpu_->limits, width, height, sceneSamples(), ambientOcclusionDivisor(quality_));
 }
 
 std::optional<ColorTarget> AnatomyRenderer::imageTarget(int width, int height) const
@@ -515,22 +525,18 @@ void AnatomyRenderer::encodeAmbientOcclusion(
     passes.blur(targets, gpu.pipelines.ssaoBlur.get(), uniforms, gpu.verticalBlur.get(), true);
 }
 
-std::optional<AnatomyRenderer::OffscreenTiming> AnatomyRenderer::renderOffscreen(
-    int width, int height, const ColorTarget& into)
+AnatomyRenderer::OffscreenTiming AnatomyRenderer::renderOffscreen(
+    const RenderTargets& targets, const ColorTarget& into)
 {
-    auto& objects = contextObjects();
-    const auto* targets = ensureTargets(objects, width, height);
-    if (!targets)
-        return std::nullopt;
     // Offscreen renders wait for the GPU before returning, so one slot of their own
     // serves them all without touching the frames in flight.
     auto& slot = gpu_->offscreenSlot;
     double t0 = now();
-    prepareFrame(slot, {static_cast<float>(width), static_cast<float>(height)});
+    prepareFrame(slot, {static_cast<float>(targets.width), static_cast<float>(targets.height)});
     double cpuMS = (now() - t0) * 1000;
 
     double g0 = now();
-    encodeFrame(objects, *targets, slot, {into.framebuffer.get(), into.width, into.height, false},
+    encodeFrame(contextObjects(), targets, slot, {into.framebuffer.get(), into.width, into.height, false},
         "Frame fuori schermo");
     gl::CurrentContext::finish();
     return OffscreenTiming {cpuMS, (now() - g0) * 1000};
@@ -552,9 +558,13 @@ std::optional<RenderedImage> AnatomyRenderer::renderImage(int width, int height)
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    gl::clearErrors();
-    if (!renderOffscreen(width, height, *target))
+    // Targets of the image's own, gone with it: an export several times the window's
+    // size would otherwise hold its memory in the context until the next one.
+    auto targets = makeTargets(width, height);
+    if (!targets)
         return std::nullopt;
+    gl::clearErrors();
+    renderOffscreen(*targets, *target);
     RenderPasses::readImage(*target, image.pixels);
     // Out of memory part-way leaves an image that was never drawn: no image instead.
     if (gl::allocationFailed())
@@ -566,7 +576,8 @@ AnatomyRenderer::BenchmarkResult AnatomyRenderer::benchmark(int width, int heigh
 {
     BenchmarkResult result;
     auto target = imageTarget(std::max(width, 1), std::max(height, 1));
-    if (!target)
+    auto targets = target ? makeTargets(width, height) : std::nullopt;
+    if (!targets)
         return result;
     std::vector<double> gpuTimes;
     std::vector<double> cpuTimes;
@@ -581,13 +592,11 @@ AnatomyRenderer::BenchmarkResult AnatomyRenderer::benchmark(int width, int heigh
             camera_.yaw -= fullTurn;
         else if (camera_.yaw < -halfTurn)
             camera_.yaw += fullTurn;
-        auto timing = renderOffscreen(width, height, *target);
-        if (!timing)
-            break;
+        auto timing = renderOffscreen(*targets, *target);
         if (i == 0)
             continue;
-        gpuTimes.push_back(timing->gpuMS);
-        cpuTimes.push_back(timing->cpuMS);
+        gpuTimes.push_back(timing.gpuMS);
+        cpuTimes.push_back(timing.cpuMS);
         result.drawCalls = static_cast<std::int64_t>(plan_.opaque.size() + plan_.transparent.size()) + 1;
         result.triangles = plan_.triangles;
         result.structures = plan_.visibleStructures;

@@ -170,7 +170,12 @@ private:
 
     void buildBuffers();
     ContextObjects& contextObjects();
+    // The targets of the frames drawn in the current context, kept while their size lasts.
     const RenderTargets* ensureTargets(ContextObjects& objects, int width, int height);
+    // The quality's sample count, clamped to what the GPU offers.
+    int sceneSamples() const;
+    // None when the GPU cannot hold them.
+    std::optional<RenderTargets> makeTargets(int width, int height) const;
     void advanceCameraAnimation();
     void animate(const OrbitCamera& to, double duration);
     // Animated over the usual camera move, or at once.
@@ -185,7 +190,7 @@ private:
     std::int64_t encodeScene(const ContextObjects& objects, const RenderTargets& targets,
         const FrameSlot& slot, const AnatomyScene::DrawPlan& plan);
     void encodeAmbientOcclusion(const RenderPasses& passes, const RenderTargets& targets, unsigned uniforms);
-    std::optional<OffscreenTiming> renderOffscreen(int width, int height, const ColorTarget& into);
+    OffscreenTiming renderOffscreen(const RenderTargets& targets, const ColorTarget& into);
     std::optional<ColorTarget> imageTarget(int width, int height) const;
     std::optional<std::int64_t> pickOnce(float2 pixel, float2 drawableSize, int tolerance);
     bool preparePickTarget(int width, int height);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include <malloc.h>
+
 namespace morvena {
 
 namespace {
@@ -95,6 +97,32 @@ std::shared_ptr<AnatomyRenderer> SharedGLContext::makeRenderer(
         delete renderer;
     };
     return std::shared_ptr<AnatomyRenderer>(made.release(), deleter);
+}
+
+std::optional<RenderedImage> SharedGLContext::renderImage(AnatomyRenderer& renderer, int width, int height)
+{
+    auto image = renderInOwnContext(renderer, width, height);
+    // The frame's memory went in many small blocks, whose pages glibc keeps in its heaps
+    // until told: the export's would stay resident.
+    malloc_trim(0);
+    return image;
+}
+
+std::optional<RenderedImage> SharedGLContext::renderInOwnContext(
+    AnatomyRenderer& renderer, int width, int height)
+{
+    std::optional<SharedGLContext> own;
+    try {
+        own.emplace();
+    } catch (const RendererError&) {
+        return renderer.renderImage(width, height);
+    }
+    ContextSwitch during(own->context_, own->surface_);
+    if (!during.madeCurrent())
+        return std::nullopt;
+    auto image = renderer.renderImage(width, height);
+    renderer.releaseContextObjects();
+    return image;
 }
 
 } // namespace morvena

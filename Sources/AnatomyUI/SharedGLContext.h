@@ -1,9 +1,12 @@
 #pragma once
 
+#include "AnatomyRender/RenderedImage.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
 #include <memory>
+#include <optional>
 
 namespace morvena {
 
@@ -39,8 +42,16 @@ public:
     // the one that was). Throws what AnatomyRenderer's constructor throws.
     std::shared_ptr<AnatomyRenderer> makeRenderer(
         std::shared_ptr<const MeshPack> pack, std::shared_ptr<AnatomyScene> scene);
+    // The renderer's current view at width × height, drawn in a context of the share
+    // group made for it and gone after it, and then the context that was current is
+    // again. A software renderer keeps in a context what its largest frame needed until
+    // the context goes, and an exported image can be many times the window. Without a
+    // context of its own, drawn in the current one.
+    static std::optional<RenderedImage> renderImage(AnatomyRenderer& renderer, int width, int height);
 
 private:
+    static std::optional<RenderedImage> renderInOwnContext(AnatomyRenderer& renderer, int width, int height);
+
     QOffscreenSurface surface_;
     QOpenGLContext context_;
 };

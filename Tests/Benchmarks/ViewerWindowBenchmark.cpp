@@ -19,7 +19,7 @@
 #include "AnatomyUI/Viewport/AnatomyMetalView.h"
 #include "AnatomyUI/Viewport/ViewportContainer.h"
 #include "AnatomyUI/Window/ContentView.h"
-#include "HangDeadline.h"
+#include "DrawnWindow.h"
 #include "MorvenaApp/MorvenaWindow.h"
 #include "TemporaryFolder.h"
 #include "ViewportPick.h"
@@ -46,18 +46,6 @@ using namespace morvena;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMS = test::hangDeadlineMS)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMS)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Notes when the label paints while showing the text it waits for, and when the
 // window's composition after that paint ends.
@@ -114,14 +102,7 @@ class Session {
 public:
     Session()
     {
-        window.resize(1440, 900);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ready = waitUntil([this] {
-            auto& model = this->model();
-            return model.metalView() && model.renderer() && model.renderer()->framesRendered() > 0
-                && !model.renderer()->isAnimating() && window.findChild<ViewportContainer*>();
-        });
+        ready = drawn.show({1440, 900});
         if (!ready)
             return;
         // Two structures a click finds, near the middle of the viewport.
@@ -137,26 +118,20 @@ public:
         ready = targets.size() == 2 && window.findChild<QLabel*>("structureName");
     }
 
-    AppModel& model() { return window.content().model(); }
-    AnatomyMetalView& viewport() { return *window.findChild<ViewportContainer*>()->viewport(); }
+    AppModel& model() { return drawn.model(); }
+    AnatomyMetalView& viewport() { return drawn.viewport(); }
 
     // One redraw of the window, with what the frame's statistics bring after it.
     void redraw()
     {
-        const auto drawn = model().renderer()->framesRendered();
-        bool swapped = false;
-        auto connection = QObject::connect(&viewport(), &QOpenGLWidget::frameSwapped,
-            [this, drawn, &swapped] { swapped = swapped || model().renderer()->framesRendered() > drawn; });
-        viewport().update();
-        while (!swapped)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QObject::disconnect(connection);
+        drawn.redraw();
         QCoreApplication::processEvents();
     }
 
     ConfigHome configHome;
     SharedGLContext context;
     MorvenaWindow window {&context};
+    test::DrawnWindow drawn {window};
     bool ready = false;
     std::vector<std::pair<QPoint, std::int64_t>> targets;
 };
@@ -177,13 +152,13 @@ void clickToCard(benchmark::State& state, std::optional<Clock::time_point> (Pain
         const auto start = Clock::now();
         QTest::mouseClick(session->window.windowHandle(), Qt::LeftButton, {},
             session->viewport().mapTo(&session->window, point));
-        if (!waitUntil([&watch, until] { return (watch.*until)().has_value(); })) {
+        if (!test::waitUntil([&watch, until] { return (watch.*until)().has_value(); })) {
             state.SkipWithError("the inspector never showed the name");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(*(watch.*until)() - start).count());
         // The next click starts once the window shows this one.
-        if (!waitUntil([&watch] { return watch.shown().has_value(); })) {
+        if (!test::waitUntil([&watch] { return watch.shown().has_value(); })) {
             state.SkipWithError("the window never showed the name");
             return;
         }

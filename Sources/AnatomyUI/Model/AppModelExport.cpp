@@ -50,7 +50,8 @@ void AppModel::exportScreenshot(int scale)
         if (!renderer)
             return;
         const auto size = ExportImageSize::of(view->drawableSize(), scale, largestImageSize());
-        image = renderer->renderImage(size.width, size.height);
+        image = services_.renderImage ? services_.renderImage(*renderer, size.width, size.height)
+                                      : renderer->renderImage(size.width, size.height);
         if (image)
             png = Platform::pngData(*image);
     }

@@ -2,6 +2,7 @@
 
 #include "AnatomyCore/Download/DatasetCatalog.h"
 #include "AnatomyCore/Download/DatasetDownload.h"
+#include "AnatomyRender/RenderedImage.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,8 @@ struct AppModelServices {
         std::shared_ptr<const MeshPack> pack, std::shared_ptr<AnatomyScene> scene)>;
     using SavePanel = std::function<std::optional<std::filesystem::path>(
         const std::filesystem::path& folder, const std::string& fileName)>;
+    using RenderImage
+        = std::function<std::optional<RenderedImage>(AnatomyRenderer& renderer, int width, int height)>;
 
     // The settings read and written by the model; must outlive it. None means
     // Preferences::shared().
@@ -38,6 +41,9 @@ struct AppModelServices {
     // Required. Makes the shared context current before the model calls into its
     // renderer outside a paint.
     std::function<void()> makeCurrent;
+    // Draws an exported image with the renderer, with the shared context current when
+    // called and again afterwards. None means AnatomyRenderer::renderImage there.
+    RenderImage renderImage;
     // Wall-clock time; none means the system clock.
     std::function<std::chrono::system_clock::time_point()> now;
     // Asks the user where to save an exported image, opening in `folder` with

@@ -23,6 +23,8 @@ AppModelServices make(SharedGLContext* context)
                   throw RendererError::noDevice();
               return context->makeRenderer(std::move(pack), std::move(scene));
           };
+    if (context)
+        services.renderImage = SharedGLContext::renderImage;
     services.savePanel = askWhereToSave;
     services.showFailure = showFailure;
     services.showNotice = showNotice;

@@ -196,11 +196,13 @@ TEST(FrameRendering, qualityClampsSampleCountsToWhatTheGPUOffers)
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     // llvmpipe offers 1 and 4 samples only.
     bool llvmpipe = renderer.device().find("llvmpipe") != std::string::npos;
+    TestFramebuffer target(64, 64);
     auto samplesAfterFrame = [&](RenderQuality quality, int requested) {
         renderer.setQuality(quality);
         EXPECT_EQ(renderer.sceneSampleCount(), 0) << "targets are rebuilt on the next frame";
         auto image = fixture.render();
         EXPECT_FALSE(isNear(pixelAt(image, 32, 32), darkBackgroundColors()[0], 10));
+        renderer.draw(target.framebuffer, 64, 64);
         int samples = renderer.sceneSampleCount();
         EXPECT_GE(samples, 1);
         EXPECT_LE(samples, std::min(requested, static_cast<int>(maxSamples)));
@@ -208,7 +210,7 @@ TEST(FrameRendering, qualityClampsSampleCountsToWhatTheGPUOffers)
     };
 
     EXPECT_EQ(renderer.sceneSampleCount(), 0);
-    fixture.render();
+    renderer.draw(target.framebuffer, 64, 64);
     int standard = renderer.sceneSampleCount();
     renderer.setQuality(RenderQuality::standard); // unchanged: the targets stay
     EXPECT_EQ(renderer.sceneSampleCount(), standard);

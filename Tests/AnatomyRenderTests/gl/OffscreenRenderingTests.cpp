@@ -50,6 +50,20 @@ TEST(OffscreenRendering, tinyAndImpossibleSizesGiveNoImage)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST(OffscreenRendering, imagesLeaveNoTargetsAndTheFramesTargetsStay)
+{
+    RenderFixture fixture({boxMesh("A", {-5, -5, -5}, {5, 5, 5})});
+    auto& renderer = *fixture.renderer;
+    fixture.render(256, 128);
+    EXPECT_EQ(renderer.sceneSampleCount(), 0) << "the image's targets outlived it";
+    TestFramebuffer window(64, 64);
+    renderer.draw(window.framebuffer, 64, 64);
+    const int samples = renderer.sceneSampleCount();
+    EXPECT_GT(samples, 0);
+    fixture.render(256, 128);
+    EXPECT_EQ(renderer.sceneSampleCount(), samples) << "the frames' targets were dropped";
+}
+
 TEST(OffscreenRendering, benchmarkTimesFramesAndTurnsTheCamera)
 {
     RenderFixture fixture({boxMesh("A", {-5, -5, -5}, {5, 5, 5}), boxMesh("B", {8, -5, -5}, {12, 5, 5})});

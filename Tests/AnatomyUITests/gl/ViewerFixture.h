@@ -1,33 +1,18 @@
 #pragma once
 
 #include "../ModelTestSupport.h"
-#include "HangDeadline.h"
+#include "WaitUntil.h"
 
 #include "AnatomyUI/SharedGLContext.h"
 #include "AnatomyUI/Window/ContentView.h"
 #include "AnatomyUI/Window/ViewerServices.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 namespace morvena::test {
-
-// Lets the event loop run until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMS = hangDeadlineMS)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMS)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // The window's services over the test's settings file and data folder, in a shared
 // context that outlives whatever the test builds from them.
