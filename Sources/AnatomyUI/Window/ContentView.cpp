@@ -190,6 +190,7 @@ void ContentView::modelChanged(AppModel::Field field)
     using Field = AppModel::Field;
     switch (field) {
     case Field::phase:
+    case Field::datasetSetupShown:
         showPhase();
         break;
     case Field::renderer:
@@ -213,11 +214,12 @@ void ContentView::modelChanged(AppModel::Field field)
 void ContentView::showPhase()
 {
     const auto& phase = model_->phase();
-    const bool ready = std::holds_alternative<AppModel::Ready>(phase);
-    if (ready && model_->renderer().get() != readyRenderer_)
+    if (std::holds_alternative<AppModel::Ready>(phase) && model_->renderer().get() != readyRenderer_)
         rebuildReadyPage();
+    // The ready page stays built behind the setup screen, so the way back needs no new view.
+    const bool datasetShown = model_->showsLoadedDataset();
     QWidget* page = nullptr;
-    if (ready && readyPage_)
+    if (datasetShown && readyPage_)
         page = readyPage_;
     else if (std::holds_alternative<AppModel::Loading>(phase))
         page = loadingPage_;
@@ -226,7 +228,7 @@ void ContentView::showPhase()
     detail_->setCurrentWidget(page);
     if (page != setupPage_)
         retireSetupPage();
-    sidebar_->setCurrentWidget(ready && sidebarReady_ ? sidebarReady_ : sidebarPlaceholder_);
+    sidebar_->setCurrentWidget(datasetShown && sidebarReady_ ? sidebarReady_ : sidebarPlaceholder_);
     toolbar_->refresh();
     updateTitle();
 }
@@ -278,7 +280,7 @@ void ContentView::rebuildReadyPage()
     detail_->addWidget(readyPage_);
     sidebarReady_ = new SidebarView(*model_, sidebar_);
     sidebar_->addWidget(sidebarReady_);
-    if (std::holds_alternative<AppModel::Ready>(model_->phase())) {
+    if (model_->showsLoadedDataset()) {
         detail_->setCurrentWidget(readyPage_);
         sidebar_->setCurrentWidget(sidebarReady_);
     }
