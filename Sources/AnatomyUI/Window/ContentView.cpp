@@ -50,8 +50,8 @@ QLabel* makeText(const QString& text, Theme::TextStyle style, Theme::Foreground 
     return label;
 }
 
-// The sidebar while no dataset is shown.
-QWidget* makeSidebarPlaceholder(QWidget* parent)
+// The sidebar while no dataset is shown; `noDataset` receives the line that says none is loaded.
+QWidget* makeSidebarPlaceholder(QLabel*& noDataset, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setMinimumWidth(240);
@@ -59,8 +59,9 @@ QWidget* makeSidebarPlaceholder(QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     column->addWidget(makeText("Morvena", Theme::TextStyle::headline, Theme::Foreground::primary, page));
-    column->addWidget(
-        makeText("Nessun dataset caricato.", Theme::TextStyle::callout, Theme::Foreground::secondary, page));
+    noDataset
+        = makeText("Nessun dataset caricato.", Theme::TextStyle::callout, Theme::Foreground::secondary, page);
+    column->addWidget(noDataset);
     column->addStretch();
     return page;
 }
@@ -125,7 +126,7 @@ QWidget* ContentView::makeSidebarColumn()
 {
     sidebar_ = new QStackedWidget(this);
     makeSideColumn(*sidebar_, sidebarWidths);
-    sidebarPlaceholder_ = makeSidebarPlaceholder(sidebar_);
+    sidebarPlaceholder_ = makeSidebarPlaceholder(noDatasetText_, sidebar_);
     sidebar_->addWidget(sidebarPlaceholder_);
     return sidebar_;
 }
@@ -229,6 +230,8 @@ void ContentView::showPhase()
     if (page != setupPage_)
         retireSetupPage();
     sidebar_->setCurrentWidget(datasetShown && sidebarReady_ ? sidebarReady_ : sidebarPlaceholder_);
+    // Behind the setup screen a dataset may still be loaded.
+    noDatasetText_->setVisible(!model_->renderer());
     toolbar_->refresh();
     updateTitle();
 }

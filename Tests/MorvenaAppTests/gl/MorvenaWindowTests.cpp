@@ -8,6 +8,7 @@
 #include "AnatomyUI/Setup/BodyParts3DFolderDialog.h"
 #include "AnatomyUI/Setup/DatasetSetupView.h"
 #include "AnatomyUI/Setup/FileOrFolderDialog.h"
+#include "AnatomyUI/Sidebar/SidebarView.h"
 #include "AnatomyUI/Window/AnatomyCommands.h"
 #include "AnatomyUI/Window/ContentView.h"
 #include "AnatomyUI/Window/ImageSaveDialog.h"
@@ -339,7 +340,8 @@ TEST(MorvenaWindowDatasets, theSetupScreenOpensAnotherDatasetAndGoesBackToTheOpe
         EXPECT_FALSE(fixture.action(command)->isEnabled());
     EXPECT_FALSE(content.toolbar().action(MainToolbar::Item::isolate)->isVisible());
     EXPECT_FALSE(fixture.window->findChild<QPlainTextEdit*>("noteEditor")->isVisibleTo(&content));
-    EXPECT_TRUE(shownTexts(content).contains("Nessun dataset caricato."));
+    EXPECT_FALSE(content.findChild<SidebarView*>()->isVisibleTo(&content));
+    EXPECT_FALSE(shownTexts(content).contains("Nessun dataset caricato.")) << "one is, behind the screen";
     EXPECT_FALSE(model.handleKey("i", {}));
     EXPECT_TRUE(button("Apri"));
     button("Torna a «Dataset di prova»")->click();
