@@ -24,11 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.showEyesAndTeeth();
     const auto datasetID = settings.lastDatasetID();
     const auto view = settings.lastViewState();
+    const auto origin = settings.lastViewOrigin();
 
     settings.setShowLabels(!labels);
     Preferences reread(file);
     require(reread.showLabels() == !labels);
     require(reread.lastDatasetID() == datasetID);
     require(reread.lastViewState() == view);
+    require(reread.lastViewOrigin() == origin);
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace morvena {
 
@@ -110,6 +112,43 @@ std::string textValue(const json& value)
     return {};
 }
 
+json pointJSON(Float3 point)
+{
+    return json::array({shortestDouble(point.x), shortestDouble(point.y), shortestDouble(point.z)});
+}
+
+Float3 decodePoint(const json& value, std::string_view name)
+{
+    if (!value.is_array() || value.size() != 3)
+        throw DecodingError("atteso un punto per " + std::string(name));
+    return {decodeFloat(value[0], name), decodeFloat(value[1], name), decodeFloat(value[2], name)};
+}
+
+json originJSON(const Preferences::ViewOrigin& origin)
+{
+    return {
+        {"datasetID", origin.datasetID},
+        {"importedAt", origin.importedAt.time_since_epoch().count()},
+        {"boundsMin", pointJSON(origin.boundsMin)},
+        {"boundsMax", pointJSON(origin.boundsMax)},
+    };
+}
+
+std::optional<Preferences::ViewOrigin> decodeOrigin(const json& value)
+{
+    try {
+        return Preferences::ViewOrigin {
+            .datasetID = decodeRequiredString(value, "datasetID"),
+            .importedAt = std::chrono::sys_seconds(
+                std::chrono::seconds(decodeInteger(requiredField(value, "importedAt"), "importedAt"))),
+            .boundsMin = decodePoint(requiredField(value, "boundsMin"), "boundsMin"),
+            .boundsMax = decodePoint(requiredField(value, "boundsMax"), "boundsMax"),
+        };
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 json loadSettings(const std::filesystem::path& file)
 {
     // A damaged or foreign file counts as empty, as an unreadable one does;
@@ -144,15 +183,19 @@ struct Preferences::Store {
         return nullptr;
     }
 
-    // A null value removes the key.
-    void set(std::string_view key, json value)
+    void set(std::string_view key, json value) { setAll({{std::string(key), std::move(value)}}); }
+
+    // Every value in one write of the file; a null value removes its key.
+    void setAll(std::vector<std::pair<std::string, json>> entries)
     {
         std::lock_guard lock(mutex);
         values = loadSettings(file);
-        if (value.is_null())
-            values.erase(std::string(key));
-        else
-            values[std::string(key)] = std::move(value);
+        for (auto& [key, value] : entries) {
+            if (value.is_null())
+                values.erase(key);
+            else
+                values[key] = std::move(value);
+        }
         try {
             std::filesystem::create_directories(file.parent_path());
             AtomicFile::write(file, values.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
@@ -278,11 +321,23 @@ std::optional<AnatomyViewState> Preferences::lastViewState() const
 void Preferences::setLastViewState(const std::optional<AnatomyViewState>& state)
 {
     if (!state) {
-        store_->set("lastViewState", nullptr);
+        store_->setAll({{"lastViewState", nullptr}, {"lastViewOrigin", nullptr}});
         return;
     }
-    if (state->isEncodable())
-        store_->set("lastViewState", state->encodedString());
+    setLastView(*state, std::nullopt);
+}
+
+std::optional<Preferences::ViewOrigin> Preferences::lastViewOrigin() const
+{
+    return decodeOrigin(store_->value("lastViewOrigin"));
+}
+
+void Preferences::setLastView(const AnatomyViewState& state, const std::optional<ViewOrigin>& origin)
+{
+    if (!state.isEncodable())
+        return;
+    store_->setAll({{"lastViewState", state.encodedString()},
+        {"lastViewOrigin", origin ? originJSON(*origin) : json(nullptr)}});
 }
 
 } // namespace morvena

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "AnatomyCore/Math/Float3.h"
 #include "AnatomyCore/Model/AnatomyViewState.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -57,9 +59,28 @@ public:
     void setLastDatasetID(std::string_view value);
     // Nothing when the key is absent or its text does not decode. Storing
     // nothing removes the key; a state with NaN or infinite numbers is not
-    // stored, so it never replaces a good remembered view.
+    // stored, so it never replaces a good remembered view. A state stored here
+    // has no origin: any one stored before is removed with it.
     std::optional<AnatomyViewState> lastViewState() const;
     void setLastViewState(const std::optional<AnatomyViewState>& state);
+
+    // The dataset a remembered view was taken from, as it was imported: a
+    // camera, a cut and structure ids fit that body only, and a new import of
+    // the same dataset may have moved or renamed what they name.
+    struct ViewOrigin {
+        std::string datasetID;
+        std::chrono::sys_seconds importedAt; // the manifest's
+        Float3 boundsMin; // the geometry pack's
+        Float3 boundsMax;
+
+        bool operator==(const ViewOrigin&) const = default;
+    };
+    // Nothing when absent or when any of its values does not read.
+    std::optional<ViewOrigin> lastViewOrigin() const;
+    // The view and its origin in one write, so that neither is ever found with
+    // the other's predecessor; a state that setLastViewState would not store is
+    // not stored either.
+    void setLastView(const AnatomyViewState& state, const std::optional<ViewOrigin>& origin);
 
 private:
     struct Store;

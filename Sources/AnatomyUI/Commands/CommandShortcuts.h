@@ -12,6 +12,7 @@ namespace morvena {
 class CommandShortcuts {
 public:
     enum class Command {
+        openDataset,
         exportImage,
         quit,
         anterior,

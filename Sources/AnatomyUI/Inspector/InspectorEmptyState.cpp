@@ -34,7 +34,9 @@ InspectorEmptyState::InspectorEmptyState(AppModel& model, QWidget* parent)
                                              "dall'elenco a sinistra. Doppio clic per centrarla."),
         TextStyle::callout, Foreground::secondary, this));
     layout->addWidget(makeDatasetInfo());
-    model_.whenChanged({AppModel::Field::manifest}, this, [this] { refresh(); });
+    model_.whenChanged(
+        {AppModel::Field::manifest, AppModel::Field::phase, AppModel::Field::datasetSetupShown}, this,
+        [this] { refresh(); });
     refresh();
 }
 
@@ -60,8 +62,9 @@ QWidget* InspectorEmptyState::makeDatasetInfo()
 void InspectorEmptyState::refresh()
 {
     const auto& manifest = model_.manifest();
-    datasetInfo_->setVisible(manifest.has_value());
-    if (!manifest)
+    const bool shown = manifest.has_value() && model_.showsLoadedDataset();
+    datasetInfo_->setVisible(shown);
+    if (!shown)
         return;
     datasetName_->setFullText(fromUtf8(manifest->displayName));
     datasetCounts_->setFullText(QString::number(manifest->structureCount) + QStringLiteral(" strutture · ")

@@ -25,7 +25,9 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundRole(QPalette::Base);
     // Before the sections: the card is shown or hidden before its sections are drawn.
-    model_.whenChanged({AppModel::Field::selection, AppModel::Field::manifest}, this, [this] { refresh(); });
+    model_.whenChanged({AppModel::Field::selection, AppModel::Field::manifest, AppModel::Field::phase,
+                           AppModel::Field::datasetSetupShown},
+        this, [this] { refresh(); });
     auto* content = new QWidget(this); // owned by the scroll area
     content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(content);
@@ -55,7 +57,9 @@ QWidget* InspectorView::makeCard(QWidget* parent)
 
 void InspectorView::refresh()
 {
-    const bool selected = model_.primary() != nullptr;
+    // Behind the setup screen no card is open: an import from it may replace the
+    // dataset whose note the card would edit.
+    const bool selected = model_.primary() != nullptr && model_.showsLoadedDataset();
     emptyState_->setVisible(!selected);
     card_->setVisible(selected);
 }

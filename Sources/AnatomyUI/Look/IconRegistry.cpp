@@ -40,6 +40,7 @@ constexpr std::array symbols {
     Symbol {"brain.head.profile", ""},
     Symbol {"camera", "camera"},
     Symbol {"camera.viewfinder", ""},
+    Symbol {"chevron.left", "chevron-left"},
     Symbol {"chevron.right", "chevron-right"},
     Symbol {"circle.circle", "disc"},
     Symbol {"circle.dashed", ""},

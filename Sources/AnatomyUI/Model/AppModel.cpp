@@ -51,7 +51,6 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     showLabels_ = settings.showLabels();
     darkBackground_ = settings.darkBackground();
     showEyesAndTeeth_ = settings.showEyesAndTeeth();
-    lastViewDatasetID_ = settings.lastDatasetID();
     visibleSystems_ = defaultVisibleSystems();
     refreshInstalledDatasets(); // nothing is connected yet to hear of it
     // A structure no longer drawn, or moved, must not stay named under a still pointer:

@@ -68,6 +68,7 @@ public:
     // were replaced, so a view around the old renderer must be rebuilt.
     enum class Field {
         phase,
+        datasetSetupShown,
         manifest,
         installedDatasets,
         catalog,
@@ -151,8 +152,16 @@ public:
     // recently imported one; with none installed the phase becomes noDataset.
     void bootstrap();
     // The one way a dataset becomes the loaded one. Never throws: a failure puts
-    // the model in the failed phase and keeps the previous dataset loaded.
+    // the model in the failed phase and keeps the previous dataset loaded. The
+    // view of the dataset it replaces is remembered first, as at a window's close.
     void load(const std::string& datasetID);
+    // Shows the setup screen over the loaded dataset, which stays loaded until
+    // another load succeeds; that load takes the screen away.
+    void showDatasetSetup();
+    // Back from the setup screen to the loaded dataset, as it was left and
+    // without loading it again: a failed import or load ends in the ready phase.
+    // Nothing while an import or a download writes a dataset, or with none loaded.
+    void returnToLoadedDataset();
 
     // Shows the preset's systems that the dataset has (all of them when it has none).
     void apply(SystemPreset preset);
@@ -229,6 +238,8 @@ public:
 
     // The loaded dataset; all null before the first successful load.
     const std::shared_ptr<MeshPack>& pack() const { return pack_; }
+    // Its ID, empty before the first successful load; it changes with `renderer`.
+    const std::string& loadedDatasetID() const { return loadedDatasetID_; }
     const std::shared_ptr<AnatomyDB>& db() const { return db_; }
     const std::shared_ptr<AnatomyScene>& scene() const { return scene_; }
     const std::shared_ptr<AnatomyRenderer>& renderer() const { return renderer_; }
@@ -237,6 +248,15 @@ public:
 
     // Observed properties.
     const Phase& phase() const { return phase_; }
+    // The setup screen was asked for over the loaded dataset.
+    bool datasetSetupShown() const { return datasetSetupShown_; }
+    // The window shows the loaded dataset: ready, and the setup screen not asked for.
+    bool showsLoadedDataset() const
+    {
+        return renderer_ && std::holds_alternative<Ready>(phase_) && !datasetSetupShown_;
+    }
+    // The setup screen stands over a loaded dataset: what acts on that dataset waits.
+    bool setupCoversLoadedDataset() const { return renderer_ && !showsLoadedDataset(); }
     const std::optional<DatasetManifest>& manifest() const { return manifest_; }
     const std::vector<DatasetManifest>& installedDatasets() const { return installedDatasets_; }
     // Names the folders under the datasets folder that could not be read as a
@@ -345,6 +365,8 @@ public:
     // nothing, and so do load() and bootstrap(), until the job ends and loads
     // what it wrote. Destroying the model stops every job and waits for it.
 
+    // An import or a download is writing a dataset folder.
+    bool isWritingDataset() const;
     // Fetches the published catalog; a call while a fetch runs does nothing.
     void refreshCatalog();
     // Downloads, checks and installs the entry's archive, then loads the dataset.
@@ -392,7 +414,11 @@ private:
     void clearDatasetState();
     void showDefaultSystems();
     void configureScene();
-    void restoreLastView(const std::string& datasetID);
+    // Remembers the current view with the dataset it shows, as that dataset was imported.
+    void rememberView();
+    // Puts the remembered view back into the dataset just loaded: all of it into
+    // the body it was taken from, elsewhere only what fits any body.
+    void restoreLastView();
     void selectLaunchConcept();
 
     // Those of the systems that have structures in the loaded dataset.
@@ -422,6 +448,7 @@ private:
     void toggleMeasureMode();
     void applyClipToScene();
     void restoreCamera(const AnatomyViewState& state);
+    void restoreSystems(const AnatomyViewState& state);
     void restoreStructures(const AnatomyViewState& state);
     void restoreSettings(const AnatomyViewState& state, bool withClipPlane);
     void refreshBookmarks();
@@ -453,7 +480,6 @@ private:
     // that downloads and imports share (AppModelJobs.cpp).
     std::jthread startJob(std::function<void(std::stop_token)> work);
     void stopJobs();
-    bool isWritingDataset() const;
     void finishCatalogFetch(std::optional<DatasetCatalog> catalog, std::optional<std::string> error);
     void noteAvailableUpdate(const DatasetCatalog& catalog);
     DatasetDownload::StageHandler stageHandler(std::uint64_t generation, std::string datasetID);
@@ -466,13 +492,12 @@ private:
     void tellOfReplacement(const DatasetReplacement& replacement);
 
     AppModelServices services_;
-    // Which dataset the remembered last view belongs to: the one loaded when it
-    // was saved at the previous window close.
-    std::string lastViewDatasetID_;
+    std::string loadedDatasetID_;
     // Counts successful loads; statistics of an earlier renderer are dropped.
     std::uint64_t generation_ = 0;
 
     Phase phase_ = NoDataset {};
+    bool datasetSetupShown_ = false;
     std::optional<DatasetManifest> manifest_;
     std::vector<DatasetManifest> installedDatasets_;
     std::optional<DatasetManifest::Installed::Notice> unreadableDatasetsNotice_;

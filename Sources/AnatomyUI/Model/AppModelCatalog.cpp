@@ -156,11 +156,11 @@ void AppModel::applyDownloadStage(const Stage& stage, std::uint64_t generation, 
 {
     if (generation != downloadGeneration_ || !download_)
         return; // from a download that was cancelled or has ended
-    assign(downloadStage_, std::optional(stage), Field::downloadStage);
-    if (stage.kind == Stage::Kind::failed) {
-        download_.reset(); // the failed stage stays for the setup screen to show
-    } else if (stage.kind == Stage::Kind::done) {
+    // Ended before its stage is told, so that whoever hears of it finds no dataset being written.
+    if (stage.kind == Stage::Kind::failed || stage.kind == Stage::Kind::done)
         download_.reset();
+    assign(downloadStage_, std::optional(stage), Field::downloadStage); // a failed one stays to be shown
+    if (stage.kind == Stage::Kind::done) {
         assign(downloadStage_, std::optional<Stage> {}, Field::downloadStage);
         refreshInstalledDatasets();
         load(datasetID);

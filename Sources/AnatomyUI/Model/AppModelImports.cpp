@@ -96,7 +96,6 @@ void AppModel::importGeneric(const fs::path& input, const std::string& name, con
 
 void AppModel::startImport(ImportRun run)
 {
-    assign(phase_, Phase {Importing {0, startingMessage}}, Field::phase);
     try {
         importJob_ = startJob([this, run = std::move(run)](std::stop_token token) {
             JobStopFlag stop(std::move(token));
@@ -119,7 +118,11 @@ void AppModel::startImport(ImportRun run)
         });
     } catch (const std::exception& error) {
         assign(phase_, Phase {Failed {FailureText::of(error)}}, Field::phase);
+        return;
     }
+    // Told once the job exists, so that whoever hears of it finds a dataset being
+    // written; the job's own reports are queued behind this.
+    assign(phase_, Phase {Importing {0, startingMessage}}, Field::phase);
 }
 
 void AppModel::finishImport(const std::optional<ImportedDataset>& imported, const std::string& failure)

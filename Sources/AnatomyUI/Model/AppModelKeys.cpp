@@ -10,7 +10,8 @@ constexpr char escapeKey = '\x1b';
 
 bool AppModel::handleKey(std::string_view key, KeyModifiers)
 {
-    if (key.size() != 1)
+    // While the setup screen covers the dataset, no key acts on what the user cannot see.
+    if (key.size() != 1 || setupCoversLoadedDataset())
         return false;
     switch (key.front()) {
     case 'i':

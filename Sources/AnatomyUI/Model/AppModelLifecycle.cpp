@@ -65,6 +65,10 @@ void AppModel::load(const std::string& datasetID)
         assign(phase_, Phase {Failed {unexpectedLoadFailure}}, Field::phase);
         return;
     }
+    // Switching datasets or re-importing this one must not lose the view shown,
+    // nor let it pass for a view of what comes next.
+    rememberView();
+    loadedDatasetID_ = datasetID;
     replaceDataset(std::move(opened));
     auto manifest = DatasetManifest::read(AppPaths::manifestURL(datasetID));
     assign(manifest_, manifest ? std::optional(ShownText::manifest(std::move(*manifest))) : std::nullopt,
@@ -77,9 +81,10 @@ void AppModel::load(const std::string& datasetID)
     refreshBookmarks();
     assign(savedViews_, db_->savedViews(), Field::savedViews);
     preferences().setLastDatasetID(datasetID);
+    assign(datasetSetupShown_, false, Field::datasetSetupShown);
     assign(phase_, Phase {Ready {}}, Field::phase);
     cameraIsPlaced_ = false;
-    restoreLastView(datasetID);
+    restoreLastView();
     selectLaunchConcept();
     redraw();
 }
@@ -182,21 +187,20 @@ void AppModel::configureScene()
     scene_->lodBias = lodBias_;
 }
 
-// The remembered view is one for all datasets. Its camera and clip plane are
-// places in the body it was saved from, so they are put back only into that
-// dataset; elsewhere the body is framed whole.
-void AppModel::restoreLastView(const std::string& datasetID)
+void AppModel::showDatasetSetup()
 {
-    auto state = preferences().lastViewState();
-    if (!state)
+    assign(datasetSetupShown_, true, Field::datasetSetupShown);
+}
+
+// A failed import or load left the loaded dataset untouched, so going back to it
+// needs no load: this is the one way from the failed phase to the ready one.
+void AppModel::returnToLoadedDataset()
+{
+    if (!renderer_ || isWritingDataset())
         return;
-    const bool sameDataset = datasetID == lastViewDatasetID_;
-    if (sameDataset)
-        restoreCamera(*state);
-    restoreStructures(*state);
-    restoreSettings(*state, sameDataset);
-    redraw();
-    cameraIsPlaced_ = sameDataset;
+    assign(datasetSetupShown_, false, Field::datasetSetupShown);
+    if (!std::holds_alternative<Ready>(phase_))
+        assign(phase_, Phase {Ready {}}, Field::phase);
 }
 
 void AppModel::selectLaunchConcept()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
@@ -100,6 +101,40 @@ std::vector<std::int64_t> indicesOf(
     return indices;
 }
 
+// Whether a view's camera target lies where the body can be seen from: within the
+// pack's bounds grown on each axis by half their diagonal. A target of other than
+// three numbers is no place; the camera keeps its own.
+bool withinReach(const std::vector<float>& target, const MeshPack& pack)
+{
+    if (target.size() != 3)
+        return true;
+    const Float3 low = pack.boundsMin();
+    const Float3 high = pack.boundsMax();
+    const float margin = length(high - low) / 2;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto at = static_cast<std::size_t>(axis);
+        // Written so that a number that is none lies out of reach too.
+        if (!(target[at] >= low[axis] - margin && target[at] <= high[axis] + margin))
+            return false;
+    }
+    return true;
+}
+
+// The dataset a view is taken from, as it was imported; none without its manifest,
+// where nothing tells a re-import from the import before.
+std::optional<Preferences::ViewOrigin> originOf(
+    const std::string& datasetID, const std::optional<DatasetManifest>& manifest, const MeshPack& pack)
+{
+    if (!manifest)
+        return std::nullopt;
+    return Preferences::ViewOrigin {
+        .datasetID = datasetID,
+        .importedAt = std::chrono::floor<std::chrono::seconds>(manifest->importedAt),
+        .boundsMin = pack.boundsMin(),
+        .boundsMax = pack.boundsMax(),
+    };
+}
+
 std::vector<std::string> conceptIDsOf(const MeshPack& pack, std::span<const std::int64_t> indices)
 {
     std::vector<std::string> conceptIDs;
@@ -141,12 +176,38 @@ std::optional<AnatomyViewState> AppModel::currentViewState() const
 
 void AppModel::persistViewState()
 {
-    // A window closed before any dataset loaded, or after a failed first load, keeps
-    // the view remembered from the run before.
-    if (auto state = currentViewState(); state && state->isEncodable())
-        preferences().setLastViewState(state);
+    rememberView();
     if (preferences().showLabels() != showLabels_)
         preferences().setShowLabels(showLabels_);
+}
+
+void AppModel::rememberView()
+{
+    // Before any dataset loaded, or after a failed first load, the view remembered
+    // from the run before stays.
+    if (auto state = currentViewState(); state && state->isEncodable())
+        preferences().setLastView(*state, originOf(loadedDatasetID_, manifest_, *pack_));
+}
+
+// The remembered view is one for all datasets. Its camera, its cut and its
+// structure ids belong to the body it was taken from: a re-import may have moved
+// that body or given its ids to other structures. Into any other body go only the
+// systems, their opacities and the display settings, and the body is framed whole.
+void AppModel::restoreLastView()
+{
+    auto state = preferences().lastViewState();
+    if (!state)
+        return;
+    const auto origin = originOf(loadedDatasetID_, manifest_, *pack_);
+    const bool sameBody = origin && preferences().lastViewOrigin() == origin;
+    if (sameBody)
+        restoreCamera(*state);
+    restoreSystems(*state);
+    if (sameBody)
+        restoreStructures(*state);
+    restoreSettings(*state, sameBody);
+    redraw();
+    cameraIsPlaced_ = sameBody;
 }
 
 bool AppModel::saveCurrentView(const std::string& name)
@@ -192,8 +253,18 @@ void AppModel::apply(const AnatomyViewState& state)
     if (!renderer_ || !scene_ || !pack_)
         return;
     restoreCamera(state);
+    restoreSystems(state);
     restoreStructures(state);
     restoreSettings(state, true);
+    // A view saved before a re-import moved the body would look at empty space and
+    // cut where the body no longer is: it gets the whole body and a cut through its
+    // middle, with the cut's side and axis as saved.
+    if (!withinReach(state.cameraTarget, *pack_)) {
+        if (auto* renderer = currentRenderer())
+            renderer->frameAll(aspect(), false);
+        assign(clipOffset_, 0.0f, Field::clipOffset);
+        applyClipToScene();
+    }
     // The camera moved too, which changes no field that clears the hover label.
     clearHover();
     redraw();
@@ -215,11 +286,15 @@ void AppModel::restoreCamera(const AnatomyViewState& state)
     renderer->setCamera(camera);
 }
 
-void AppModel::restoreStructures(const AnatomyViewState& state)
+void AppModel::restoreSystems(const AnatomyViewState& state)
 {
     assign(visibleSystems_, systemsOf(state.visibleSystems), Field::visibleSystems);
     assign(systemOpacity_, opacitiesOf(state.systemOpacity), Field::systemOpacity);
     applyToScene(visibleSystems_, systemOpacity_);
+}
+
+void AppModel::restoreStructures(const AnatomyViewState& state)
+{
     const auto former = formerIDsFor(*pack_, db_.get(), state);
     scene_->hidden.assign(indicesOf(*pack_, former, state.hiddenStructures));
     scene_->isolate(indicesOf(*pack_, former, state.isolatedStructures));

@@ -5,8 +5,11 @@
 #include "AnatomyUI/Look/Brand.h"
 #include "AnatomyUI/Look/DisplayText.h"
 #include "AnatomyUI/Look/ElidedLabel.h"
+#include "AnatomyUI/Look/GlassButtonStyle.h"
+#include "AnatomyUI/Look/IconRegistry.h"
 #include "AnatomyUI/Look/Theme.h"
 #include "AnatomyUI/Look/WrappingLabel.h"
+#include "AnatomyUI/Model/ShownText.h"
 #include "AnatomyUI/Setup/BodyParts3DCard.h"
 #include "AnatomyUI/Setup/BodyParts3DFolderDialog.h"
 #include "AnatomyUI/Setup/CatalogCard.h"
@@ -19,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +41,8 @@ const QString DatasetSetupView::defaultHeaderText
 namespace {
 
 constexpr int contentMaxWidth = 760;
+// Characters of the loaded dataset's name on the way back; the tooltip holds it whole.
+constexpr std::size_t wayBackNameLength = 60;
 const QString manualImportTitle = QStringLiteral("Importa un dataset da file");
 
 } // namespace
@@ -61,6 +67,7 @@ DatasetSetupView::DatasetSetupView(AppModel& model, QString headerText, Pickers 
     centring->addWidget(content, 1, Qt::AlignTop);
     auto* stack = column(content, 22, {34, 34, 34, 34});
 
+    stack->addWidget(makeWayBack(), 0, Qt::AlignLeft);
     stack->addWidget(makeHeader(headerText));
     stack->addWidget(importBlock_ = new ImportProgressBlock(model_, this));
     stack->addWidget(downloadBlock_ = new DownloadProgressBlock(model_, this));
@@ -77,6 +84,10 @@ DatasetSetupView::DatasetSetupView(AppModel& model, QString headerText, Pickers 
     model_.whenChanged(
         {AppModel::Field::phase, AppModel::Field::downloadStage}, this, [this] { refreshBlocks(); });
     refreshBlocks();
+    model_.whenChanged({AppModel::Field::phase, AppModel::Field::downloadStage, AppModel::Field::renderer,
+                           AppModel::Field::manifest},
+        this, [this] { refreshWayBack(); });
+    refreshWayBack();
 }
 
 void DatasetSetupView::showEvent(QShowEvent* event)
@@ -84,6 +95,32 @@ void DatasetSetupView::showEvent(QShowEvent* event)
     QScrollArea::showEvent(event);
     if (!event->spontaneous() && !model_.catalog())
         model_.refreshCatalog();
+}
+
+QWidget* DatasetSetupView::makeWayBack()
+{
+    wayBack_ = new QPushButton(IconRegistry::shared().icon("chevron.left"), {}, this);
+    wayBack_->setObjectName(QStringLiteral("wayBack"));
+    applyGlassButtonStyle(*wayBack_, false);
+    connect(wayBack_, &QPushButton::clicked, this, [this] { model_.returnToLoadedDataset(); });
+    return wayBack_;
+}
+
+void DatasetSetupView::refreshWayBack()
+{
+    using DisplayText::fromUtf8;
+    if (const auto& manifest = model_.manifest()) {
+        const auto name = ShownText::cut(manifest->displayName, wayBackNameLength);
+        wayBack_->setText(
+            DisplayText::buttonLabel(QStringLiteral("Torna a «") + fromUtf8(name) + QStringLiteral("»")));
+        wayBack_->setToolTip(DisplayText::toolTip(fromUtf8(manifest->displayName)));
+    } else {
+        wayBack_->setText(QStringLiteral("Torna al dataset aperto"));
+        wayBack_->setToolTip({});
+    }
+    // An import or a download running now loads what it writes when it ends.
+    wayBack_->setEnabled(!model_.isWritingDataset());
+    wayBack_->setVisible(model_.renderer() != nullptr);
 }
 
 QWidget* DatasetSetupView::makeHeader(const QString& headerText)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace morvena {
@@ -16,9 +17,10 @@ namespace morvena {
 class RowButton;
 class WrappingLabel;
 
-// The screen shown while no dataset is open: the catalog's first dataset to
-// download, the download's and an import's progress, the installed datasets to
-// open, the imports from local files and the message of a failed load or import.
+// The screen shown while no dataset is open, or over the loaded one when asked for:
+// the way back to the loaded dataset, the catalog's first dataset to download, the
+// download's and an import's progress, the installed datasets to open, the imports
+// from local files and the message of a failed load or import.
 // Every action is a call into the model; the screen keeps only whether the imports
 // from file are open. Each block follows the model fields it shows; the screen
 // itself follows the phase and the download stage, which decide the blocks shown,
@@ -43,17 +45,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* makeWayBack();
     QWidget* makeHeader(const QString& headerText);
     QWidget* makeManualImport();
 
     // Which of the three main blocks shows, and the error box of a failed phase.
     void refreshBlocks();
+    // Shown while a dataset is loaded, named after it; disabled while a dataset is written.
+    void refreshWayBack();
     void setManualImportShown(bool shown);
 
     AppModel& model_;
     Pickers pickers_;
 
     // The widgets below are owned by the view.
+    QPushButton* wayBack_ = nullptr;
     QWidget* importBlock_ = nullptr;
     QWidget* downloadBlock_ = nullptr;
     QWidget* normalBlock_ = nullptr;

@@ -44,7 +44,8 @@ InstalledList::InstalledList(AppModel& model, QWidget* parent)
     Theme::setForeground(*removalCommand_, Foreground::secondary);
     // The notice names folders to look into: it is there to be copied, as the card's rows are.
     unreadableNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    model_.whenChanged({AppModel::Field::installedDatasets}, this, [this] { refresh(); });
+    model_.whenChanged(
+        {AppModel::Field::installedDatasets, AppModel::Field::renderer}, this, [this] { refresh(); });
     refresh();
 }
 
@@ -82,9 +83,16 @@ QWidget* InstalledList::makeRow(const DatasetManifest& manifest)
             + fromUtf8(manifest.license),
         styled(TextStyle::caption), Foreground::secondary, entry));
     layout->addLayout(texts, 1);
-    auto* open = new QPushButton(QStringLiteral("Apri"), entry);
+    // The loaded dataset is gone back to as it was left, not loaded again.
+    const bool loaded = manifest.id == model_.loadedDatasetID();
+    auto* open = new QPushButton(loaded ? QStringLiteral("Aperto") : QStringLiteral("Apri"), entry);
     layout->addWidget(open);
-    connect(open, &QPushButton::clicked, this, [this, id = manifest.id] { model_.load(id); });
+    connect(open, &QPushButton::clicked, this, [this, loaded, id = manifest.id] {
+        if (loaded)
+            model_.returnToLoadedDataset();
+        else
+            model_.load(id);
+    });
     return entry;
 }
 

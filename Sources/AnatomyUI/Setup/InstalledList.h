@@ -10,9 +10,10 @@ class QVBoxLayout;
 
 namespace morvena {
 
-// The datasets on disk, each with "Apri", and the notice of those that could not be
-// read, selectable, with its removal command in a read-only field of its own; hidden
-// while there is neither. Follows the model's installed datasets.
+// The datasets on disk, each with "Apri" (the loaded one with "Aperto", which goes back
+// to it), and the notice of those that could not be read, selectable, with its removal
+// command in a read-only field of its own; hidden while there is neither. Follows the
+// model's installed datasets and the loaded one.
 class InstalledList : public QWidget {
     Q_OBJECT
 

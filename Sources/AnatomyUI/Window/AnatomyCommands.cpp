@@ -33,7 +33,9 @@ void AnatomyCommands::setModel(QPointer<AppModel> model)
     model_ = model;
     if (model_)
         modelConnection_ = connect(model_, &AppModel::changed, this, [this](AppModel::Field field) {
-            if (field == AppModel::Field::showStatistics || field == AppModel::Field::measureMode)
+            using Field = AppModel::Field;
+            if (field == Field::showStatistics || field == Field::measureMode || field == Field::phase
+                || field == Field::datasetSetupShown || field == Field::renderer)
                 refresh();
         });
     refresh();
@@ -49,6 +51,12 @@ void AnatomyCommands::remember(Command command, QAction* action)
 void AnatomyCommands::addFileMenu(QMenuBar& menuBar, std::function<void()> quit)
 {
     auto* menu = menuBar.addMenu("File");
+    auto* openDataset = menu->addAction("Apri o importa un dataset…");
+    connect(openDataset, &QAction::triggered, this, [this] {
+        if (model_)
+            model_->showDatasetSetup();
+    });
+    remember(Command::openDataset, openDataset);
     auto* exportImage = menu->addAction("Esporta immagine…");
     connect(exportImage, &QAction::triggered, this, [this] {
         if (model_)
@@ -127,7 +135,13 @@ QAction* AnatomyCommands::addToggle(QMenu& menu, Command command, const QString&
 
 void AnatomyCommands::refresh()
 {
-    action(Command::exportImage)->setEnabled(model_ != nullptr);
+    // An import from the setup screen may replace the dataset behind it: nothing acts
+    // on that dataset meanwhile.
+    const bool covered = model_ && model_->setupCoversLoadedDataset();
+    for (const auto& [command, item] : actions_)
+        if (command != Command::openDataset && command != Command::quit)
+            item->setEnabled(!covered);
+    action(Command::exportImage)->setEnabled(model_ != nullptr && !covered);
     for (const auto& [command, read] : toggles_)
         action(command)->setChecked(model_ && (model_.data()->*read)());
 }

@@ -18,11 +18,12 @@ namespace morvena {
 
 class AppModel;
 
-// The viewer's menus: "Esporta immagine…" and "Esci" in "File", then "Vista" and
-// "Anatomia". Every item acts on the model the window hands over (the focused one),
-// reading it when chosen; with none it does nothing. Only "Esporta immagine…" shows
-// disabled without a model. "Mostra barra laterale" switches a column of the window,
-// which connects it.
+// The viewer's menus: "Apri o importa un dataset…", "Esporta immagine…" and "Esci" in
+// "File", then "Vista" and "Anatomia". Every item acts on the model the window hands
+// over (the focused one), reading it when chosen; with none it does nothing. Only
+// "Esporta immagine…" shows disabled without a model. While the setup screen stands
+// over a loaded dataset, the export and every item of "Vista" and "Anatomia" are
+// disabled. "Mostra barra laterale" switches a column of the window, which connects it.
 class AnatomyCommands : public QObject {
     Q_OBJECT
 
@@ -49,7 +50,7 @@ private:
     QAction* addToggle(QMenu& menu, Command command, const QString& title, bool (AppModel::*read)() const,
         void (AppModel::*write)(bool));
     void remember(Command command, QAction* action);
-    // The toggles' marks and the export item's state, from the model.
+    // The toggles' marks and which items may act, from the model.
     void refresh();
 
     QPointer<AppModel> model_;

@@ -50,8 +50,8 @@ QLabel* makeText(const QString& text, Theme::TextStyle style, Theme::Foreground 
     return label;
 }
 
-// The sidebar while no dataset is shown.
-QWidget* makeSidebarPlaceholder(QWidget* parent)
+// The sidebar while no dataset is shown; `noDataset` receives the line that says none is loaded.
+QWidget* makeSidebarPlaceholder(QLabel*& noDataset, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setMinimumWidth(240);
@@ -59,8 +59,9 @@ QWidget* makeSidebarPlaceholder(QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     column->addWidget(makeText("Morvena", Theme::TextStyle::headline, Theme::Foreground::primary, page));
-    column->addWidget(
-        makeText("Nessun dataset caricato.", Theme::TextStyle::callout, Theme::Foreground::secondary, page));
+    noDataset
+        = makeText("Nessun dataset caricato.", Theme::TextStyle::callout, Theme::Foreground::secondary, page);
+    column->addWidget(noDataset);
     column->addStretch();
     return page;
 }
@@ -125,7 +126,7 @@ QWidget* ContentView::makeSidebarColumn()
 {
     sidebar_ = new QStackedWidget(this);
     makeSideColumn(*sidebar_, sidebarWidths);
-    sidebarPlaceholder_ = makeSidebarPlaceholder(sidebar_);
+    sidebarPlaceholder_ = makeSidebarPlaceholder(noDatasetText_, sidebar_);
     sidebar_->addWidget(sidebarPlaceholder_);
     return sidebar_;
 }
@@ -190,6 +191,7 @@ void ContentView::modelChanged(AppModel::Field field)
     using Field = AppModel::Field;
     switch (field) {
     case Field::phase:
+    case Field::datasetSetupShown:
         showPhase();
         break;
     case Field::renderer:
@@ -213,11 +215,12 @@ void ContentView::modelChanged(AppModel::Field field)
 void ContentView::showPhase()
 {
     const auto& phase = model_->phase();
-    const bool ready = std::holds_alternative<AppModel::Ready>(phase);
-    if (ready && model_->renderer().get() != readyRenderer_)
+    if (std::holds_alternative<AppModel::Ready>(phase) && model_->renderer().get() != readyRenderer_)
         rebuildReadyPage();
+    // The ready page stays built behind the setup screen, so the way back needs no new view.
+    const bool datasetShown = model_->showsLoadedDataset();
     QWidget* page = nullptr;
-    if (ready && readyPage_)
+    if (datasetShown && readyPage_)
         page = readyPage_;
     else if (std::holds_alternative<AppModel::Loading>(phase))
         page = loadingPage_;
@@ -226,7 +229,9 @@ void ContentView::showPhase()
     detail_->setCurrentWidget(page);
     if (page != setupPage_)
         retireSetupPage();
-    sidebar_->setCurrentWidget(ready && sidebarReady_ ? sidebarReady_ : sidebarPlaceholder_);
+    sidebar_->setCurrentWidget(datasetShown && sidebarReady_ ? sidebarReady_ : sidebarPlaceholder_);
+    // Behind the setup screen a dataset may still be loaded.
+    noDatasetText_->setVisible(!model_->renderer());
     toolbar_->refresh();
     updateTitle();
 }
@@ -278,7 +283,7 @@ void ContentView::rebuildReadyPage()
     detail_->addWidget(readyPage_);
     sidebarReady_ = new SidebarView(*model_, sidebar_);
     sidebar_->addWidget(sidebarReady_);
-    if (std::holds_alternative<AppModel::Ready>(model_->phase())) {
+    if (model_->showsLoadedDataset()) {
         detail_->setCurrentWidget(readyPage_);
         sidebar_->setCurrentWidget(sidebarReady_);
     }

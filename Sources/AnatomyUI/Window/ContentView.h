@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QLabel;
 class QSplitter;
 class QStackedWidget;
 
@@ -82,6 +83,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QStackedWidget* sidebar_ = nullptr;
     QWidget* sidebarPlaceholder_ = nullptr;
+    QLabel* noDatasetText_ = nullptr;
     QWidget* sidebarReady_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     QWidget* loadingPage_ = nullptr;

@@ -103,7 +103,7 @@ void MainToolbar::addSpacer()
 
 void MainToolbar::refresh()
 {
-    const bool ready = model_ && std::holds_alternative<AppModel::Ready>(model_->phase());
+    const bool ready = model_ && model_->showsLoadedDataset();
     for (auto* item : rowItems_)
         item->setVisible(ready);
     if (!model_)

@@ -12,8 +12,8 @@ namespace morvena {
 class AppModel;
 
 // The window's toolbar row: the sidebar switch, isolation, hiding, ghosting, the view
-// menu and the inspector switch, as icons with tooltips. Its items show only while a dataset is
-// ready; the row keeps its height either way.
+// menu and the inspector switch, as icons with tooltips. Its items show only while the window
+// shows a loaded dataset; the row keeps its height either way.
 class MainToolbar : public QToolBar {
     Q_OBJECT
 

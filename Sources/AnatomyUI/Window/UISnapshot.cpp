@@ -160,7 +160,9 @@ int run(const Options& options)
         // names what sticks out.
         auto* content = new ContentView(ViewerServices::make(context ? &*context : nullptr), &host);
         content->setGeometry(QRect(QPoint(0, 0), options.size.expandedTo(content->minimumSize())));
-        host.show();
+        host.show(); // bootstraps the model, which loads its dataset at once
+        if (options.setup)
+            content->model().showDatasetSetup();
         runEventLoop(options.delaySeconds);
         if (auto* layout = content->layout())
             layout->activate();

@@ -23,6 +23,8 @@ struct Options {
     std::optional<std::string> select;
     std::string appearance = "dark";
     double delaySeconds = 3.0;
+    // The setup screen over the dataset loaded, as the File menu shows it.
+    bool setup = false;
 };
 
 // The longest wait and the largest window side that are accepted.

@@ -61,6 +61,10 @@ Options parse(const std::vector<std::string>& arguments)
     Options options;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const auto& option = arguments[i];
+        if (option == "--setup") {
+            options.setup = true;
+            continue;
+        }
         const std::string* next = i + 1 < arguments.size() ? &arguments[i + 1] : nullptr;
         if (!next)
             break;

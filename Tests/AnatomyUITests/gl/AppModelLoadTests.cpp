@@ -170,9 +170,10 @@ TEST(AppModelLoading, anotherDatasetStartsWithoutTheOldStructuresAndKeepsTheSett
     EXPECT_FALSE(model.clipFlipped());
     EXPECT_EQ(model.clipAxis(), ClipAxis::transverse);
     EXPECT_EQ(model.stats(), RenderStats {});
-    // B has no muscles: the default systems change, so no preset is active any more.
-    EXPECT_EQ(model.visibleSystems(), std::set {AnatomySystem::skeletal});
+    // B has no muscles: the default systems change, so no preset is active any more;
+    // then the systems of A's view, remembered as B replaced it, come back.
     EXPECT_EQ(model.activePreset(), std::nullopt);
+    EXPECT_EQ(model.visibleSystems(), (std::set {AnatomySystem::skeletal, AnatomySystem::muscular}));
 
     const auto& scene = *model.scene();
     EXPECT_EQ(scene.systemOpacity, model.systemOpacity());
@@ -203,8 +204,9 @@ TEST(AppModelLoading, aDatasetWithoutClassifiedStructuresShowsNoSystem)
         model.systemCounts(), (std::map<AnatomySystem, std::int64_t> {{AnatomySystem::unclassified, 2}}));
 }
 
-// The last view is remembered once for all datasets: its camera and clip plane go
-// back only into the dataset it was saved from, the rest into any dataset.
+// The last view is remembered once for all datasets: its camera, clip plane and
+// structures go back only into the dataset it was taken from, its systems and
+// display settings into any dataset.
 TEST(AppModelLoading, theLastViewPlacesTheCameraOnlyInItsOwnDataset)
 {
     GLModel fixture;
@@ -221,8 +223,7 @@ TEST(AppModelLoading, theLastViewPlacesTheCameraOnlyInItsOwnDataset)
     state.clipEnabled = true;
     state.clipAxis = 2;
     state.clipOffset = 5;
-    fixture.sandbox.preferences->setLastViewState(state);
-    fixture.sandbox.preferences->setLastDatasetID("a");
+    fixture.sandbox.preferences->setLastView(state, installedOrigin("a"));
     fixture.sandbox.preferences->setGhostOpacity(3); // damaged by hand: clamped
     auto& model = fixture.create();
 
@@ -248,9 +249,7 @@ TEST(AppModelLoading, theLastViewPlacesTheCameraOnlyInItsOwnDataset)
     EXPECT_EQ(model.scene()->visibleSystems, model.visibleSystems());
     EXPECT_EQ(model.systemOpacity(), (std::map<AnatomySystem, float> {{AnatomySystem::skeletal, 0.3f}}));
     EXPECT_EQ(model.scene()->systemOpacity, model.systemOpacity());
-    EXPECT_EQ(model.selectedIndices(), std::vector {fixture.indexOf("SHARED")});
-    ASSERT_EQ(model.selection().size(), 1u);
-    EXPECT_EQ(model.selection()[0].conceptID, "SHARED");
+    EXPECT_TRUE(model.selectedIndices().empty()) << "an id of A names another structure in B";
 }
 
 TEST(AppModelLoading, theLaunchSelectionIsSelectedInEveryDatasetThatHasIt)

@@ -330,8 +330,9 @@ TEST(AppModelViewportReady, framesTheRestoredSelectionOrTheWholeBodyWithTheViews
         state.cameraTarget = {1, 2, 3};
         state.cameraDistance = 90;
         state.selected = c.selected;
-        fixture.sandbox.preferences->setLastViewState(state);
-        fixture.sandbox.preferences->setLastDatasetID(c.lastViewHere ? "tre" : "altro");
+        auto origin = installedOrigin("tre");
+        origin.datasetID = c.lastViewHere ? "tre" : "altro";
+        fixture.sandbox.preferences->setLastView(state, origin);
         auto& model = fixture.create();
         model.load("tre");
         auto& renderer = *model.renderer();

@@ -6,6 +6,8 @@
 #include "AnatomyRender/AnatomyScene.h"
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 
 using namespace morvena;
@@ -15,13 +17,20 @@ using enum AnatomySystem;
 
 namespace {
 
-// Sixteen boxes "V0" to "V15": skeletal but for a muscle (V13) and a nerve (V14).
-TestDataset sixteenBoxes(const std::string& id = "sedici")
+// Sixteen boxes "V0" to "V15": skeletal but for a muscle (V13) and a nerve (V14, or
+// `nerve`), `lowered` pixel rows below where boxDataset puts them.
+TestDataset sixteenBoxes(const std::string& id = "sedici", int lowered = 0, const std::string& nerve = "V14")
 {
-    std::vector<std::pair<std::string, AnatomySystem>> boxes;
-    for (int i = 0; i < 16; ++i)
-        boxes.emplace_back("V" + std::to_string(i), i == 13 ? muscular : i == 14 ? nervous : skeletal);
-    return boxDataset(id, boxes);
+    TestDataset dataset(id);
+    for (int i = 0; i < 16; ++i) {
+        const auto conceptID = i == 14 ? nerve : "V" + std::to_string(i);
+        dataset.add(conceptID, "box " + conceptID,
+            i == 13       ? muscular
+                : i == 14 ? nervous
+                          : skeletal,
+            pixelBox(conceptID, 4 + 10 * i, 20 + lowered, 10 + 10 * i, 40 + lowered));
+    }
+    return dataset;
 }
 
 std::vector<std::string> firstConcepts(int count)
@@ -201,39 +210,67 @@ TEST(AppModelViewStates, aViewRestoredWhileTheCameraTurnsKeepsItsCamera)
     EXPECT_EQ(camera.pitch, -0.4f);
 }
 
-TEST(AppModelLastView, theClosedWindowsViewComesBackOnlyInItsOwnDataset)
+// The remembered view goes back whole only into the body it was taken from: stored at
+// a window's close or as a load replaces its dataset, it is not put back into another
+// dataset, nor into its own re-imported with the body moved or a structure renamed.
+// There the systems and the display settings come back, no structure id of the old
+// body does, and the new body is framed whole.
+TEST(AppModelLastView, comesBackWholeOnlyIntoTheBodyItWasTakenFrom)
 {
-    GLModel fixture;
-    fixture.install(sixteenBoxes("a"));
-    fixture.install(boxDataset("b", {{"V1", skeletal}, {"W", skeletal}}));
-    {
-        auto& model = fixture.create();
-        model.load("a");
-        model.apply(fullState());
-        model.setShowLabels(false);
-        model.persistViewState();
+    // The sixteen boxes of "a" as a new import leaves them.
+    const auto moved = [] { return sixteenBoxes("a", 40); };
+    const auto renamed = [] { return sixteenBoxes("a", 0, "V99"); };
+    struct Case {
+        const char* name;
+        bool windowClosed; // else the next load replaces the dataset
+        std::function<TestDataset()> reimported;
+        const char* loaded;
+        bool sameBody;
+    };
+    const Case cases[] = {
+        {"the window closed and opened again", true, {}, "a", true},
+        {"the same import loaded again", false, {}, "a", true},
+        {"another dataset opened", false, {}, "b", false},
+        {"re-imported with the body moved between two runs", true, moved, "a", false},
+        {"re-imported with a structure renamed", false, renamed, "a", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        GLModel fixture;
+        fixture.install(sixteenBoxes("a"), std::chrono::hours(1));
+        fixture.install(boxDataset("b", {{"V1", skeletal}, {"V14", nervous}, {"V15", skeletal}}));
+        fixture.create().load("a");
+        fixture.model->apply(fullState());
+        if (row.windowClosed) {
+            fixture.model->persistViewState();
+            fixture.create();
+        }
+        if (row.reimported) {
+            // The import's folder swap sets the installed folder aside.
+            const auto folder = fixture.sandbox.dataHome / "Morvena/datasets/a";
+            std::filesystem::rename(folder, folder.parent_path() / ".a.previous");
+            fixture.install(row.reimported());
+        }
+        auto& model = *fixture.model;
+        model.load(row.loaded);
+        ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
+        FakeViewport view(model);
+        model.viewportReady(view.handle);
+        model.renderer()->setClock([] { return 1000.0; }); // the framing move has ended
+        drawFrame(*model.renderer(), fixture.context);
+
+        EXPECT_EQ(model.cameraIsPlaced(), row.sameBody);
+        const auto& pack = *model.pack();
+        const Float3 framed = (pack.boundsMin() + pack.boundsMax()) / 2;
+        const Float3 stored {1.5f, -2, 3};
+        EXPECT_EQ(model.renderer()->camera().target, row.sameBody ? stored : framed);
+        EXPECT_EQ(model.clipEnabled(), row.sameBody);
+        EXPECT_EQ(model.selection().size(), row.sameBody ? 12u : 0u);
+        EXPECT_EQ(model.hiddenCount(), row.sameBody ? 1 : 0);
+        EXPECT_EQ(model.isolationActive(), row.sameBody);
+        EXPECT_EQ(model.visibleSystems(), (std::set {skeletal, nervous}));
+        EXPECT_EQ(model.explode(), 0.25f);
     }
-    auto stored = fixture.sandbox.reread().lastViewState();
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->cameraDistance, 50);
-    EXPECT_FALSE(fixture.sandbox.reread().showLabels());
-
-    auto& model = fixture.create();
-    model.load("b");
-    FakeViewport view(model);
-    model.viewportReady(view.handle);
-    model.renderer()->setClock([] { return 1000.0; }); // the framing move has ended
-    drawFrame(*model.renderer(), fixture.context);
-    EXPECT_FALSE(model.cameraIsPlaced());
-    EXPECT_NE(model.renderer()->camera().target, (Float3 {1.5f, -2, 3})) << "framed whole";
-    EXPECT_NE(model.renderer()->camera().distance, 50);
-    ASSERT_EQ(model.selection().size(), 1u) << "the rest applies anywhere";
-    EXPECT_EQ(model.selection()[0].conceptID, "V1");
-
-    model.load("a");
-    EXPECT_TRUE(model.cameraIsPlaced());
-    EXPECT_EQ(model.renderer()->camera().target, (Float3 {1.5f, -2, 3}));
-    EXPECT_EQ(model.renderer()->camera().distance, 50);
 }
 
 TEST(AppModelLastView, aWindowClosedWithNothingLoadedLeavesTheSettingsFileAsItWas)
@@ -275,6 +312,50 @@ TEST(AppModelSavedViews, storedUnderTheirNamesAndOnlySaidToBeSavedWhenTheyWere)
     EXPECT_EQ(model.savedViews(), AnatomyDB(file, true).savedViews());
     model.deleteView({.id = 1});
     EXPECT_EQ(model.lastMessage(), "Impossibile eliminare la vista.");
+}
+
+// A saved view whose camera target lies beyond the body's bounds grown on each axis by
+// half their diagonal, as one saved before a re-import moved the body, shows the whole
+// body turned as saved and cuts it through the middle, on the saved axis and side.
+TEST(AppModelSavedViews, aViewLookingFarFromTheBodyIsFramedAndCutThroughTheMiddle)
+{
+    ViewedModel fixture(sixteenBoxes());
+    auto& model = *fixture.model;
+    const Float3 low = model.pack()->boundsMin();
+    const Float3 high = model.pack()->boundsMax();
+    const float margin = length(high - low) / 2;
+    struct Case {
+        const char* name;
+        Float3 target;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"inside the body", {1.5f, -2, 3}, true},
+        {"on the grown bounds", {high.x + margin, low.y - margin, high.z + margin}, true},
+        {"beyond them on one axis", {1.5f, high.y + margin + 1, 3}, false},
+        {"before them on another", {1.5f, -2, low.z - margin - 1}, false},
+        {"not a number", {std::nanf(""), -2, 3}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        model.apply(otherState());
+        auto state = fullState();
+        state.cameraTarget = {row.target.x, row.target.y, row.target.z};
+        model.apply(state);
+        const auto camera = model.renderer()->camera();
+        if (row.reached) {
+            EXPECT_EQ(camera.target, row.target);
+            EXPECT_EQ(camera.distance, 50);
+        } else {
+            EXPECT_EQ(camera.target, (low + high) / 2);
+        }
+        EXPECT_EQ(camera.yaw, 0.7f);
+        EXPECT_EQ(camera.pitch, -0.4f);
+        const float offset = row.reached ? -12.5f : 0;
+        EXPECT_EQ(model.clipOffset(), offset);
+        EXPECT_EQ(model.scene()->clip, (ClipPlane {ClipAxis::transverse, offset, true}));
+        EXPECT_EQ(fixture.selectedConcepts(), firstConcepts(12));
+    }
 }
 
 TEST(AppModelSavedViews, aViewThatCannotBeEncodedIsNotStored)

@@ -3,6 +3,8 @@
 #include "../ModelTestSupport.h"
 
 #include "AnatomyCore/Pack/MeshPack.h"
+#include "AnatomyCore/Storage/AppPaths.h"
+#include "AnatomyCore/Storage/DatasetManifest.h"
 #include "AnatomyRender/AnatomyRenderer.h"
 #include "AnatomyRender/OffscreenGLContext.h"
 
@@ -56,6 +58,15 @@ public:
     OffscreenGLContext context;
     std::unique_ptr<AppModel> model;
 };
+
+// Where a view taken from the installed dataset comes from, as the model remembers it.
+inline Preferences::ViewOrigin installedOrigin(const std::string& id)
+{
+    const MeshPack pack(AppPaths::packURL(id));
+    const auto manifest = DatasetManifest::load(AppPaths::manifestURL(id));
+    return {id, std::chrono::floor<std::chrono::seconds>(manifest.importedAt), pack.boundsMin(),
+        pack.boundsMax()};
+}
 
 // Draws one frame into a framebuffer of the test's own, as a paint would.
 inline void drawFrame(AnatomyRenderer& renderer, OffscreenGLContext& context)

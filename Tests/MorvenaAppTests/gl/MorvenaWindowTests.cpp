@@ -6,10 +6,13 @@
 #include "AnatomyCore/Storage/Preferences.h"
 #include "AnatomyUI/Model/Platform.h"
 #include "AnatomyUI/Setup/BodyParts3DFolderDialog.h"
+#include "AnatomyUI/Setup/DatasetSetupView.h"
 #include "AnatomyUI/Setup/FileOrFolderDialog.h"
+#include "AnatomyUI/Sidebar/SidebarView.h"
 #include "AnatomyUI/Window/AnatomyCommands.h"
 #include "AnatomyUI/Window/ContentView.h"
 #include "AnatomyUI/Window/ImageSaveDialog.h"
+#include "AnatomyUI/Window/MainToolbar.h"
 #include "MorvenaApp/QtCatalogue.h"
 
 #include <QAbstractButton>
@@ -22,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -31,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -298,6 +303,70 @@ TEST(AnatomyCommandsKeys, escapeDeselectsAndControlDigitsTurnTheCamera)
     EXPECT_TRUE(waitUntil([&model] { return model.orientationLabel() == "Posteriore"; }));
     QTest::keyClick(fixture.window.get(), Qt::Key_1, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&model] { return model.orientationLabel() == "Anteriore"; }));
+}
+
+// "Apri o importa un dataset…" shows the setup screen over the open dataset, with
+// nothing of that dataset to act on; the way back, named after it, returns to it as
+// it was left, also after a failed import, and another installed dataset opens from
+// the list.
+TEST(MorvenaWindowDatasets, theSetupScreenOpensAnotherDatasetAndGoesBackToTheOpenOne)
+{
+    WindowFixture fixture;
+    TestDataset second("due", "Secondo atlante");
+    second.add("FMA7", "box FMA7", AnatomySystem::skeletal, pixelBox("FMA7", 10, 10, 50, 50));
+    second.setImportedAt(std::chrono::system_clock::now() - std::chrono::hours(1));
+    fixture.sandbox.install(second);
+    ASSERT_NO_FATAL_FAILURE(fixture.showWithDataset()); // the newest import
+    auto& model = fixture.model();
+    auto& content = fixture.window->content();
+    ASSERT_EQ(model.loadedDatasetID(), "tre");
+    model.selectConcept("FMA1", true);
+    const auto* shownRenderer = model.renderer().get();
+    int loads = 0;
+    QObject::connect(&model, &AppModel::changed,
+        [&loads](AppModel::Field field) { loads += field == AppModel::Field::renderer; });
+    const auto setupShown = [&content] { return qobject_cast<DatasetSetupView*>(content.detailPage()); };
+    const auto button = [&content](const QString& title) {
+        auto* found = shownButton(*content.detailPage(), title);
+        EXPECT_TRUE(found) << title.toStdString();
+        return found;
+    };
+
+    fixture.action(Command::openDataset)->trigger();
+    ASSERT_TRUE(setupShown());
+    for (auto command :
+        {Command::exportImage, Command::anterior, Command::frameAll, Command::statistics, Command::sidebar,
+            Command::isolate, Command::showAllSystems, Command::deselect, Command::measure})
+        EXPECT_FALSE(fixture.action(command)->isEnabled());
+    EXPECT_FALSE(content.toolbar().action(MainToolbar::Item::isolate)->isVisible());
+    EXPECT_FALSE(fixture.window->findChild<QPlainTextEdit*>("noteEditor")->isVisibleTo(&content));
+    EXPECT_FALSE(content.findChild<SidebarView*>()->isVisibleTo(&content));
+    EXPECT_FALSE(shownTexts(content).contains("Nessun dataset caricato.")) << "one is, behind the screen";
+    EXPECT_FALSE(model.handleKey("i", {}));
+    EXPECT_TRUE(button("Apri"));
+    button("Torna a «Dataset di prova»")->click();
+    EXPECT_FALSE(setupShown());
+    EXPECT_TRUE(fixture.action(Command::isolate)->isEnabled());
+    EXPECT_EQ(model.selection().size(), 1u);
+
+    fixture.action(Command::openDataset)->trigger();
+    TemporaryFolder noRelease;
+    model.importBodyParts3D(noRelease.path());
+    EXPECT_FALSE(content.detailPage()->findChild<QPushButton*>("wayBack")->isEnabled());
+    ASSERT_TRUE(waitUntil([&model] { return holds<AppModel::Failed>(model); }));
+    button("Aperto")->click();
+    EXPECT_TRUE(holds<AppModel::Ready>(model));
+    EXPECT_FALSE(setupShown());
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(model.renderer().get(), shownRenderer);
+
+    fixture.action(Command::openDataset)->trigger();
+    button("Apri")->click();
+    EXPECT_EQ(model.loadedDatasetID(), "due");
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(model.datasetSetupShown());
+    EXPECT_TRUE(waitUntil([&model] { return model.metalView() != nullptr; }));
+    EXPECT_FALSE(setupShown());
 }
 
 // The export's real save panel, in Italian from Qt's own catalogue as the program loads
