@@ -11,9 +11,12 @@ the first name, which shifts the ids of that name's other objects.
 
 Each run starts from the same installed folder, copied back untimed; the median
 of --runs runs is printed, in seconds of the clock and of processor time (which
-another load of the machine disturbs less).
+another load of the machine disturbs less). With --baseline, runs of that
+mrvtool alternate with those of --mrvtool, so that both meet the same load, and
+the ratio of the medians is printed too.
 
-    python3 Tests/Tools/reimport_benchmark.py --mrvtool build/release/bin/mrvtool --work /tmp/reimport
+    python3 Tests/Tools/reimport_benchmark.py --mrvtool build/release/bin/mrvtool --work /tmp/reimport \
+        --baseline /tmp/before/bin/mrvtool
 """
 
 import argparse
@@ -81,6 +84,7 @@ def add_user_rows(database, views):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--mrvtool", required=True)
+    parser.add_argument("--baseline", help="another mrvtool, whose runs alternate with those of --mrvtool")
     parser.add_argument("--work", required=True, help="a folder of its own; its contents are replaced")
     parser.add_argument("--objects", type=int, default=2000)
     parser.add_argument("--names", type=int, default=400)
@@ -109,19 +113,27 @@ def main():
     shutil.rmtree(pristine, ignore_errors=True)
     shutil.copytree(folder, pristine)
 
-    seconds, processor = [], []
+    tools = [args.mrvtool] + ([args.baseline] if args.baseline else [])
+    seconds = {tool_path: [] for tool_path in tools}
+    processor = {tool_path: [] for tool_path in tools}
     for _ in range(args.runs):
-        shutil.rmtree(folder)
-        shutil.copytree(pristine, folder)
-        used = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.monotonic()
-        tool(args.mrvtool, env, *importing, edited)
-        seconds.append(time.monotonic() - start)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        processor.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
-    print(f"median {statistics.median(seconds):.3f} s, processor {statistics.median(processor):.3f} s, of "
-          f"{args.runs} runs: " + " ".join(f"{s:.3f}" for s in seconds))
-
+        for tool_path in tools:
+            shutil.rmtree(folder)
+            shutil.copytree(pristine, folder)
+            used = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.monotonic()
+            tool(tool_path, env, *importing, edited)
+            seconds[tool_path].append(time.monotonic() - start)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            processor[tool_path].append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
+    for tool_path in tools:
+        print(f"{tool_path}: median {statistics.median(seconds[tool_path]):.3f} s, processor "
+              f"{statistics.median(processor[tool_path]):.3f} s, of {args.runs} runs: "
+              + " ".join(f"{s:.3f}" for s in seconds[tool_path]))
+    if args.baseline:
+        ratio = statistics.median(seconds[args.mrvtool]) / statistics.median(seconds[args.baseline])
+        cpu = statistics.median(processor[args.mrvtool]) / statistics.median(processor[args.baseline])
+        print(f"ratio to the baseline: {ratio:.3f} of the clock, {cpu:.3f} of processor time")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -133,12 +133,7 @@ const void* MeshPack::indicesPointer() const
 
 std::string MeshPack::string(std::uint64_t offset) const
 {
-    if (offset >= stringsLength_)
-        return {};
-    const auto* start = reinterpret_cast<const char*>(section(stringsOffset_ + offset));
-    std::string_view rest(start, stringsLength_ - offset);
-    // A last string without its NUL ends with the section.
-    return UnicodeText::repairedUTF8(rest.substr(0, rest.find('\0')));
+    return file_.string(offset);
 }
 
 std::string MeshPack::name(std::int64_t structureIndex) const

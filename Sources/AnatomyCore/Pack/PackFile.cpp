@@ -3,6 +3,7 @@
 #include "AnatomyCore/Pack/MeshPackError.h"
 #include "AnatomyCore/Support/FileDescriptor.h"
 #include "AnatomyCore/Support/SystemText.h"
+#include "AnatomyCore/Support/UnicodeText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,22 @@ PackFile::PackFile(const std::filesystem::path& url)
     requireSectionWithin(
         header_.structuresOffset, header_.structureCount, PackFormat::structureStride, fileSize);
     requireSectionWithin(header_.stringsOffset, header_.stringsLength, 1, fileSize);
+}
+
+std::span<const PackStructure> PackFile::structures() const
+{
+    return {
+        reinterpret_cast<const PackStructure*>(data() + header_.structuresOffset), header_.structureCount};
+}
+
+std::string PackFile::string(std::uint64_t offset) const
+{
+    if (offset >= header_.stringsLength)
+        return {};
+    const auto* start = reinterpret_cast<const char*>(data() + header_.stringsOffset + offset);
+    std::string_view rest(start, header_.stringsLength - offset);
+    // A last string without its NUL ends with the section.
+    return UnicodeText::repairedUTF8(rest.substr(0, rest.find('\0')));
 }
 
 } // namespace morvena

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "AnatomyCore/Pack/PackHeader.h"
+#include "AnatomyCore/Pack/PackStructure.h"
 #include "AnatomyCore/Support/FileMapping.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 
 namespace morvena {
 
@@ -20,6 +24,13 @@ public:
     const PackHeader& header() const { return header_; }
     const std::byte* data() const { return mapping_.data(); }
     std::size_t size() const { return mapping_.size(); }
+
+    // The structure records as stored, unchecked: read without the geometry,
+    // whose pages stay untouched.
+    std::span<const PackStructure> structures() const;
+    // The NUL-terminated UTF-8 string at `offset` in the string section
+    // (invalid sequences become U+FFFD); empty when the offset is past the section.
+    std::string string(std::uint64_t offset) const;
 
 private:
     FileMapping mapping_;

@@ -2,7 +2,7 @@
 
 #include "AnatomyCore/Database/UnplacedRows.h"
 #include "AnatomyCore/Database/UserRowsHandover.h"
-#include "AnatomyCore/Pack/MeshPack.h"
+#include "AnatomyCore/Pack/PackFile.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DamagedDatabase.h"
 #include "AnatomyCore/Storage/DatasetLock.h"
@@ -185,17 +185,17 @@ std::optional<fs::path> keptDamaged(
 }
 
 // Each structure's vertex and level-0 triangle counts, none where the pack
-// cannot be read.
+// cannot be read. Only its records are read: the geometry of a large model
+// would cost more than the whole handover.
 std::optional<UserRowsHandover::Shapes> shapesIn(const fs::path& packFile)
 {
     try {
-        const MeshPack pack(packFile);
-        const auto structures = pack.structures();
+        const PackFile pack(packFile);
         UserRowsHandover::Shapes shapes;
-        shapes.reserve(structures.size());
-        for (std::size_t i = 0; i < structures.size(); ++i)
-            shapes.emplace(pack.conceptID(static_cast<std::int64_t>(i)),
-                StructurePairing::Shape {structures[i].vertexCount, structures[i].lodIndexCount(0) / 3});
+        shapes.reserve(pack.structures().size());
+        for (const auto& record : pack.structures())
+            shapes.emplace(pack.string(record.conceptOffset),
+                StructurePairing::Shape {record.vertexCount, record.lodIndexCount(0) / 3});
         return shapes;
     } catch (const std::exception&) {
         return std::nullopt;
