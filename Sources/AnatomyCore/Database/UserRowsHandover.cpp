@@ -202,7 +202,7 @@ public:
                 report_.viewNotChecked(view.name);
                 continue;
             }
-            const auto listed = found->references(); // a copy: renaming changes nothing of it
+            const auto& listed = found->references(); // renaming and removing leave it as read
             for (std::size_t i = 0; i < listed.size(); ++i) {
                 const auto& reference = listed[i];
                 const auto place = placement_.of(reference.id);
