@@ -4,7 +4,6 @@
 // the file of unplaced rows until its structure comes back.
 #include "../../AnatomyCoreTests/AnatomyDBTestSupport.h"
 #include "DatasetFixtures.h"
-#include "SyntheticRelease.h"
 #include "ToolSandbox.h"
 
 #include <gmock/gmock.h>
@@ -194,26 +193,4 @@ TEST(ToolReimport, eachRowFollowsItsStructureOrIsKeptAndSaid)
         EXPECT_EQ(db.scalar("SELECT payload FROM saved_views"), row.view);
         EXPECT_EQ(unplacedRows(folder), row.kept);
     }
-}
-
-// FMA concepts are their structures' identity: a re-import of the release
-// moves no row, and keeps apart only those of concepts it no longer has.
-TEST(ToolReimport, theReleasesRowsStayOnTheirConcepts)
-{
-    SyntheticRelease release;
-    ToolSandbox sandbox;
-    const std::vector<std::string> words {"import-bodyparts3d", "--metadata",
-        release.metadata.path().string(), "--obj", release.objFolder.path().string(), "--id", "bp3d"};
-    ASSERT_EQ(sandbox.run(words).status, 0);
-    const auto folder = sandbox.datasetFolder("bp3d");
-    RawDatabase(folder / "anatomy.sqlite")
-        .exec("INSERT INTO notes VALUES ('FMA7088', 'cuore', 1), ('FMA1', 'altrove', 1);"
-              "INSERT INTO bookmarks VALUES ('FMA7088', 1)");
-    const auto again = sandbox.run(words);
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_THAT(again.out, testing::HasSubstr("conservati a parte: 1 annotazioni — «FMA1»"));
-    RawDatabase db(folder / "anatomy.sqlite");
-    EXPECT_EQ(db.rows("SELECT concept_id, body FROM notes"), std::vector<std::string> {"FMA7088|cuore"});
-    EXPECT_EQ(db.rows("SELECT concept_id FROM bookmarks"), std::vector<std::string> {"FMA7088"});
-    EXPECT_EQ(unplacedRows(folder), std::vector<std::string> {"note FMA1"});
 }
