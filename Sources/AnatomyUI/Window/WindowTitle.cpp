@@ -23,9 +23,16 @@ QString cut(std::string_view text)
     return fromUtf8(ShownText::cut(text, longestOutsideText));
 }
 
+// The first selected structure, while the window shows it: the setup screen covers
+// the selection as it covers the rest of the dataset.
+const AnatomyStructure* shownPrimary(const AppModel& model)
+{
+    return model.showsLoadedDataset() ? model.primary() : nullptr;
+}
+
 QString readySubtitle(const AppModel& model)
 {
-    if (const auto* first = model.primary()) {
+    if (const auto* first = shownPrimary(model)) {
         const QString system = fromUtf8(italianName(first->system));
         const auto id = ShownText::id(first->conceptID);
         return id.empty() ? system : system + " · " + cut(id);
@@ -39,7 +46,7 @@ QString readySubtitle(const AppModel& model)
 
 QString title(const AppModel& model)
 {
-    const auto* first = model.primary();
+    const auto* first = shownPrimary(model);
     return first ? cut(first->displayName()) : QString("Morvena");
 }
 

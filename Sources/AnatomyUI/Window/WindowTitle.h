@@ -10,9 +10,11 @@ class AppModel;
 namespace WindowTitle {
 
 // The first selected structure's display name, cut after 80 characters (and as
-// many code points as a name in the window) with "…"; else "Morvena".
+// many code points as a name in the window) with "…"; else, and while the setup
+// screen covers the dataset, "Morvena".
 QString title(const AppModel& model);
-// What the window is doing, or in the ready phase what it shows; the concept ID as
+// What the window is doing, or in the ready phase what it shows (no selection while
+// the setup screen covers the dataset); the concept ID as
 // drawn (ShownText::id, left out when that is empty) and the dataset's name cut as the
 // title's name is.
 QString subtitle(const AppModel& model);

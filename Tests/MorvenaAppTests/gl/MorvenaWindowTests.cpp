@@ -326,6 +326,11 @@ TEST(MorvenaWindowDatasets, theSetupScreenOpensAnotherDatasetAndGoesBackToTheOpe
     QObject::connect(&model, &AppModel::changed,
         [&loads](AppModel::Field field) { loads += field == AppModel::Field::renderer; });
     const auto setupShown = [&content] { return qobject_cast<DatasetSetupView*>(content.detailPage()); };
+    const auto title = [&fixture] { return fixture.window->windowTitle(); };
+    const QString selectedTitle = title();
+    ASSERT_TRUE(selectedTitle.startsWith("box FMA1 — ")) << selectedTitle.toStdString();
+    // While the screen covers the dataset, the title names no selection.
+    const QString coveredTitle = "Morvena — 3 strutture · Dataset di prova";
     const auto button = [&content](const QString& title) {
         auto* found = shownButton(*content.detailPage(), title);
         EXPECT_TRUE(found) << title.toStdString();
@@ -334,6 +339,7 @@ TEST(MorvenaWindowDatasets, theSetupScreenOpensAnotherDatasetAndGoesBackToTheOpe
 
     fixture.action(Command::openDataset)->trigger();
     ASSERT_TRUE(setupShown());
+    EXPECT_EQ(title(), coveredTitle);
     for (auto command :
         {Command::exportImage, Command::anterior, Command::frameAll, Command::statistics, Command::sidebar,
             Command::isolate, Command::showAllSystems, Command::deselect, Command::measure})
@@ -348,13 +354,17 @@ TEST(MorvenaWindowDatasets, theSetupScreenOpensAnotherDatasetAndGoesBackToTheOpe
     EXPECT_FALSE(setupShown());
     EXPECT_TRUE(fixture.action(Command::isolate)->isEnabled());
     EXPECT_EQ(model.selection().size(), 1u);
+    EXPECT_EQ(title(), selectedTitle);
 
     fixture.action(Command::openDataset)->trigger();
     TemporaryFolder noRelease;
     model.importBodyParts3D(noRelease.path());
     EXPECT_FALSE(content.detailPage()->findChild<QPushButton*>("wayBack")->isEnabled());
+    EXPECT_EQ(title(), "Morvena — Importazione in corso…");
     ASSERT_TRUE(waitUntil([&model] { return holds<AppModel::Failed>(model); }));
+    EXPECT_EQ(title(), "Morvena — Errore");
     button("Aperto")->click();
+    EXPECT_EQ(title(), selectedTitle);
     EXPECT_TRUE(holds<AppModel::Ready>(model));
     EXPECT_FALSE(setupShown());
     EXPECT_EQ(loads, 0);
