@@ -8,7 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <limits>
+#include <optional>
 
 using namespace morvena;
 using nlohmann::json;
@@ -114,6 +117,101 @@ TEST(Preferences, aViewStateWithNaNDoesNotReplaceTheRememberedOne)
     preferences.setLastViewState(spoiled);
     EXPECT_EQ(preferences.lastViewState(), viewState());
     EXPECT_EQ(Preferences(file).lastViewState(), viewState());
+}
+
+// Each dataset keeps its last view. The last one stored is also lastViewState and
+// lastViewOrigin, which earlier versions wrote for every dataset alone: read here as
+// the view of the dataset their origin names or, without an origin, of lastDatasetID.
+TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
+{
+    using View = Preferences::DatasetView;
+    const auto stateA = viewState();
+    auto stateB = viewState();
+    stateB.selected = {"FMA7"};
+    const auto origin = [](const char* id) {
+        return Preferences::ViewOrigin {
+            id, std::chrono::sys_seconds(std::chrono::seconds(1700000000)), {0, 0, 0}, {1, 1, 1}};
+    };
+    const json originA = {
+        {"datasetID", "a"}, {"importedAt", 1700000000}, {"boundsMin", {0, 0, 0}}, {"boundsMax", {1, 1, 1}}};
+    using Writes = std::function<void(Preferences&)>;
+    const auto storeA = [&](Preferences& settings) { settings.setLastView("a", stateA, origin("a"), {}); };
+    struct Case {
+        const char* name;
+        json file; // null: none
+        Writes writes;
+        std::optional<View> a, b;
+    };
+    const std::vector<std::string> onlyB = {"b"};
+    const std::vector<std::string> both = {"a", "b"};
+    const Case cases[] = {
+        {"stored by this version", nullptr,
+            [&](Preferences& settings) {
+                storeA(settings);
+                settings.setLastView("b", stateB, std::nullopt, both);
+            },
+            View {stateA, origin("a")}, View {stateB, std::nullopt}},
+        {"of a dataset no longer installed", nullptr,
+            [&](Preferences& settings) {
+                storeA(settings);
+                settings.setLastView("b", stateB, origin("b"), onlyB);
+            },
+            std::nullopt, View {stateB, origin("b")}},
+        {"without an origin, not the next dataset's", nullptr,
+            [&](Preferences& settings) {
+                settings.setLastView("a", stateA, std::nullopt, {});
+                settings.setLastDatasetID("b");
+            },
+            View {stateA, std::nullopt}, std::nullopt},
+        {"the last view with an origin",
+            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}}, {},
+            View {stateA, origin("a")}, std::nullopt},
+        {"the last view with an origin, kept when another is stored",
+            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
+            [&](Preferences& settings) { settings.setLastView("b", stateB, origin("b"), both); },
+            View {stateA, origin("a")}, View {stateB, origin("b")}},
+        {"the last view without an origin",
+            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {},
+            View {stateA, std::nullopt}, std::nullopt},
+        {"the last view written by an earlier version after this one",
+            {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}}}}},
+                {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
+            {}, View {stateA, origin("a")}, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::TemporaryFolder folder;
+        const auto file = folder / "viewer.json";
+        if (!row.file.is_null())
+            test::writeFile(file, row.file.dump());
+        Preferences settings(file);
+        if (row.writes)
+            row.writes(settings);
+        const Preferences reread(file);
+        EXPECT_EQ(reread.lastView("a"), row.a);
+        EXPECT_EQ(reread.lastView("b"), row.b);
+    }
+    // Earlier versions read the view stored last as the last view.
+    test::TemporaryFolder folder;
+    Preferences settings(folder / "viewer.json");
+    settings.setLastView("b", stateB, origin("b"), {});
+    EXPECT_EQ(settings.lastViewState(), stateB);
+    EXPECT_EQ(settings.lastViewOrigin(), origin("b"));
+}
+
+// A file the reader would refuse would lose every setting at the next start.
+TEST(Preferences, aViewTooLargeToReadBackLeavesTheFileAsItWas)
+{
+    test::TemporaryFolder folder;
+    auto file = folder / "viewer.json";
+    Preferences preferences(file);
+    preferences.setShowLabels(false);
+    const auto before = test::readFile(file);
+    auto large = viewState();
+    large.hiddenStructures.assign(400'000, "structure_000000");
+    preferences.setLastView("a", large, std::nullopt, {});
+    EXPECT_EQ(test::readFile(file), before);
+    EXPECT_FALSE(Preferences(file).showLabels());
 }
 
 TEST(Preferences, storedValuesOfOtherTypesAreConverted)

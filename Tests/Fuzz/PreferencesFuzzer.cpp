@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto datasetID = settings.lastDatasetID();
     const auto view = settings.lastViewState();
     const auto origin = settings.lastViewOrigin();
+    const auto datasetView = settings.lastView(datasetID);
 
     settings.setShowLabels(!labels);
     Preferences reread(file);
@@ -32,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reread.lastDatasetID() == datasetID);
     require(reread.lastViewState() == view);
     require(reread.lastViewOrigin() == origin);
+    require(reread.lastView(datasetID) == datasetView);
     return 0;
 }

@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -149,11 +151,72 @@ std::optional<Preferences::ViewOrigin> decodeOrigin(const json& value)
     }
 }
 
+// The views of each dataset: {"id": {"state": text, "origin": {...}}}.
+constexpr const char* viewsKey = "lastViewsByDataset";
+
+// The member `key` of an object, and null for anything else.
+const json& valueAt(const json& object, std::string_view key)
+{
+    static const json none;
+    if (!object.is_object())
+        return none;
+    const auto found = object.find(std::string(key));
+    return found != object.end() ? *found : none;
+}
+
+// Only a JSON text is a view state.
+std::optional<AnatomyViewState> decodeState(const json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return AnatomyViewState::decode(value.get<std::string>());
+}
+
+json viewJSON(const Preferences::DatasetView& view)
+{
+    json stored = {{"state", view.state.encodedString()}};
+    if (view.origin)
+        stored["origin"] = originJSON(*view.origin);
+    return stored;
+}
+
+std::optional<Preferences::DatasetView> decodeView(const json& value)
+{
+    auto state = decodeState(valueAt(value, "state"));
+    if (!state)
+        return std::nullopt;
+    return Preferences::DatasetView {std::move(*state), decodeOrigin(valueAt(value, "origin"))};
+}
+
+// The view lastViewState and lastViewOrigin hold, and the dataset it is of: the one
+// its origin names or, in a file from before views were kept per dataset, the last
+// dataset shown. Nothing where no dataset can be told.
+std::optional<std::pair<std::string, Preferences::DatasetView>> sharedView(const json& values)
+{
+    auto state = decodeState(valueAt(values, "lastViewState"));
+    if (!state)
+        return std::nullopt;
+    auto origin = decodeOrigin(valueAt(values, "lastViewOrigin"));
+    if (origin) {
+        auto datasetID = origin->datasetID;
+        return std::pair {
+            std::move(datasetID), Preferences::DatasetView {std::move(*state), std::move(origin)}};
+    }
+    if (values.contains(viewsKey))
+        return std::nullopt;
+    return std::pair {textValue(valueAt(values, "lastDatasetID")),
+        Preferences::DatasetView {std::move(*state), std::nullopt}};
+}
+
+// The largest settings file read; a larger one is never written, as it would
+// read as no settings at all.
+constexpr std::size_t largestSettingsFile = 4 << 20;
+
 json loadSettings(const std::filesystem::path& file)
 {
     // A damaged or foreign file counts as empty, as an unreadable one does;
     // the next setting written replaces it.
-    auto bytes = SmallFile::read(file, 4 << 20);
+    auto bytes = SmallFile::read(file, largestSettingsFile);
     if (!bytes || JSONNesting::exceeds(*bytes, JSONNesting::documentLimit))
         return json::object();
     json values = json::parse(*bytes, nullptr, false);
@@ -183,24 +246,43 @@ struct Preferences::Store {
         return nullptr;
     }
 
+    // What `read` makes of the stored values, all of one version of the file.
+    template <class Read> auto read(Read read) const
+    {
+        std::lock_guard lock(mutex);
+        return read(values);
+    }
+
     void set(std::string_view key, json value) { setAll({{std::string(key), std::move(value)}}); }
 
     // Every value in one write of the file; a null value removes its key.
     void setAll(std::vector<std::pair<std::string, json>> entries)
     {
+        update([&entries](json& stored) {
+            for (auto& [key, value] : entries) {
+                if (value.is_null())
+                    stored.erase(key);
+                else
+                    stored[key] = std::move(value);
+            }
+        });
+    }
+
+    // `change` edits the values as the file holds them now, which are then written.
+    void update(const std::function<void(json&)>& change)
+    {
         std::lock_guard lock(mutex);
         values = loadSettings(file);
-        for (auto& [key, value] : entries) {
-            if (value.is_null())
-                values.erase(key);
-            else
-                values[key] = std::move(value);
-        }
+        change(values);
+        // Whatever is not written stays in memory for this run.
+        const auto text = values.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        if (text.size() > largestSettingsFile)
+            return;
         try {
             std::filesystem::create_directories(file.parent_path());
-            AtomicFile::write(file, values.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+            AtomicFile::write(file, text);
         } catch (const std::exception&) {
-            // The value stays in memory for this run.
+            // Dropped: settings never stop the program.
         }
     }
 };
@@ -312,10 +394,7 @@ void Preferences::setLastDatasetID(std::string_view value)
 
 std::optional<AnatomyViewState> Preferences::lastViewState() const
 {
-    json value = store_->value("lastViewState");
-    if (!value.is_string())
-        return std::nullopt;
-    return AnatomyViewState::decode(value.get<std::string>());
+    return decodeState(store_->value("lastViewState"));
 }
 
 void Preferences::setLastViewState(const std::optional<AnatomyViewState>& state)
@@ -324,7 +403,8 @@ void Preferences::setLastViewState(const std::optional<AnatomyViewState>& state)
         store_->setAll({{"lastViewState", nullptr}, {"lastViewOrigin", nullptr}});
         return;
     }
-    setLastView(*state, std::nullopt);
+    if (state->isEncodable())
+        store_->setAll({{"lastViewState", state->encodedString()}, {"lastViewOrigin", nullptr}});
 }
 
 std::optional<Preferences::ViewOrigin> Preferences::lastViewOrigin() const
@@ -332,12 +412,43 @@ std::optional<Preferences::ViewOrigin> Preferences::lastViewOrigin() const
     return decodeOrigin(store_->value("lastViewOrigin"));
 }
 
-void Preferences::setLastView(const AnatomyViewState& state, const std::optional<ViewOrigin>& origin)
+std::optional<Preferences::DatasetView> Preferences::lastView(std::string_view datasetID) const
+{
+    return store_->read([datasetID](const json& values) -> std::optional<DatasetView> {
+        if (auto shared = sharedView(values); shared && shared->first == datasetID)
+            return shared->second;
+        return decodeView(valueAt(valueAt(values, viewsKey), datasetID));
+    });
+}
+
+void Preferences::setLastView(std::string_view datasetID, const AnatomyViewState& state,
+    const std::optional<ViewOrigin>& origin, std::span<const std::string> installed)
 {
     if (!state.isEncodable())
         return;
-    store_->setAll({{"lastViewState", state.encodedString()},
-        {"lastViewOrigin", origin ? originJSON(*origin) : json(nullptr)}});
+    const DatasetView view {state, origin};
+    store_->update([&](json& values) {
+        const auto isInstalled = [installed](const std::string& id) {
+            return std::ranges::find(installed, id) != installed.end();
+        };
+        json views = json::object();
+        if (const auto found = values.find(viewsKey); found != values.end() && found->is_object())
+            for (const auto& kept : found->items())
+                if (isInstalled(kept.key()))
+                    views[kept.key()] = kept.value();
+        // The shared keys are about to hold this view: the one they held goes
+        // to its own dataset, unless that has a view of its own.
+        if (auto shared = sharedView(values);
+            shared && isInstalled(shared->first) && !views.contains(shared->first))
+            views[shared->first] = viewJSON(shared->second);
+        views[std::string(datasetID)] = viewJSON(view);
+        values[viewsKey] = std::move(views);
+        values["lastViewState"] = state.encodedString();
+        if (origin)
+            values["lastViewOrigin"] = originJSON(*origin);
+        else
+            values.erase("lastViewOrigin");
+    });
 }
 
 } // namespace morvena

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,10 +78,28 @@ public:
     };
     // Nothing when absent or when any of its values does not read.
     std::optional<ViewOrigin> lastViewOrigin() const;
-    // The view and its origin in one write, so that neither is ever found with
-    // the other's predecessor; a state that setLastViewState would not store is
-    // not stored either.
-    void setLastView(const AnatomyViewState& state, const std::optional<ViewOrigin>& origin);
+
+    // The last view shown of one dataset; its origin is none where the dataset's
+    // manifest could not be read then, or the view was stored before origins were.
+    struct DatasetView {
+        AnatomyViewState state;
+        std::optional<ViewOrigin> origin;
+
+        bool operator==(const DatasetView&) const = default;
+    };
+    // The view remembered for the dataset, or nothing when it has none that
+    // decodes. lastViewState and lastViewOrigin, which every write here keeps as
+    // the view of the dataset shown last (and which earlier versions wrote
+    // alone), are that dataset's view; in a file from before views were kept per
+    // dataset, a lastViewState without an origin is the view of lastDatasetID.
+    std::optional<DatasetView> lastView(std::string_view datasetID) const;
+    // Remembers the view of `datasetID`, and as lastViewState and lastViewOrigin,
+    // in one write, so that neither is ever found with the other's predecessor;
+    // the views of datasets neither `datasetID` nor in `installed` are
+    // forgotten. A state that setLastViewState would not store is not stored
+    // either.
+    void setLastView(std::string_view datasetID, const AnatomyViewState& state,
+        const std::optional<ViewOrigin>& origin, std::span<const std::string> installed);
 
 private:
     struct Store;

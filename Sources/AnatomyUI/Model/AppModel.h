@@ -414,10 +414,11 @@ private:
     void clearDatasetState();
     void showDefaultSystems();
     void configureScene();
-    // Remembers the current view with the dataset it shows, as that dataset was imported.
+    // Remembers the current view as the view of the dataset it shows, with that
+    // dataset as it was imported.
     void rememberView();
-    // Puts the remembered view back into the dataset just loaded: all of it into
-    // the body it was taken from, elsewhere only what fits any body.
+    // Puts the loaded dataset's own remembered view back: all of it into the body
+    // it was taken from, into a body imported anew only what fits any body.
     void restoreLastView();
     void selectLaunchConcept();
 

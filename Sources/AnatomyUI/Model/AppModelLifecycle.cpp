@@ -162,11 +162,16 @@ void AppModel::clearDatasetState()
     assign(hiddenCount_, std::int64_t {0}, Field::hiddenCount);
     assign(isolationActive_, false, Field::isolationActive);
     assign(measurePoints_, {}, Field::measurePoints);
-    // The offset is in the old body's millimetres; the chosen axis still applies.
+    assign(stats_, RenderStats {}, Field::stats);
+    // Nothing of one dataset's view goes into another: the next dataset shows its
+    // own remembered view, or what a first load shows.
+    assign(systemOpacity_, {}, Field::systemOpacity);
+    assign(explode_, 0.0f, Field::explode);
+    assign(ghostOthers_, preferences().ghostOthersOnSelect(), Field::ghostOthers);
     assign(clipEnabled_, false, Field::clipEnabled);
+    assign(clipAxis_, ClipAxis::sagittal, Field::clipAxis);
     assign(clipOffset_, 0.0f, Field::clipOffset);
     assign(clipFlipped_, false, Field::clipFlipped);
-    assign(stats_, RenderStats {}, Field::stats);
 }
 
 void AppModel::showDefaultSystems()

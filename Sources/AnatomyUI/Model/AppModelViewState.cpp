@@ -183,29 +183,37 @@ void AppModel::persistViewState()
 
 void AppModel::rememberView()
 {
-    // Before any dataset loaded, or after a failed first load, the view remembered
-    // from the run before stays.
-    if (auto state = currentViewState(); state && state->isEncodable())
-        preferences().setLastView(*state, originOf(loadedDatasetID_, manifest_, *pack_));
+    // Before any dataset loaded, or after a failed first load, the views remembered
+    // from the run before stay.
+    auto state = currentViewState();
+    if (!state || !state->isEncodable())
+        return;
+    std::vector<std::string> installed;
+    for (const auto& manifest : installedDatasets_)
+        installed.push_back(manifest.id);
+    preferences().setLastView(
+        loadedDatasetID_, *state, originOf(loadedDatasetID_, manifest_, *pack_), installed);
 }
 
-// The remembered view is one for all datasets. Its camera, its cut and its
+// Each dataset comes back with its own last view. Its camera, its cut and its
 // structure ids belong to the body it was taken from: a re-import may have moved
-// that body or given its ids to other structures. Into any other body go only the
-// systems, their opacities and the display settings, and the body is framed whole.
+// that body or given its ids to other structures. Into a body imported anew go
+// only the systems, their opacities and the display settings, and the body is
+// framed whole. A dataset without a view of its own keeps the view of a first load.
 void AppModel::restoreLastView()
 {
-    auto state = preferences().lastViewState();
-    if (!state)
+    const auto remembered = preferences().lastView(loadedDatasetID_);
+    if (!remembered)
         return;
+    const auto& state = remembered->state;
     const auto origin = originOf(loadedDatasetID_, manifest_, *pack_);
-    const bool sameBody = origin && preferences().lastViewOrigin() == origin;
+    const bool sameBody = origin && remembered->origin == origin;
     if (sameBody)
-        restoreCamera(*state);
-    restoreSystems(*state);
+        restoreCamera(state);
+    restoreSystems(state);
     if (sameBody)
-        restoreStructures(*state);
-    restoreSettings(*state, sameBody);
+        restoreStructures(state);
+    restoreSettings(state, sameBody);
     redraw();
     cameraIsPlaced_ = sameBody;
 }

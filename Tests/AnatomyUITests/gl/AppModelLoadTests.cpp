@@ -128,7 +128,7 @@ TEST(AppModelLoading, aFailedLoadKeepsTheLoadedDatasetDrawing)
     EXPECT_EQ(model.pack(), pack);
 }
 
-TEST(AppModelLoading, anotherDatasetStartsWithoutTheOldStructuresAndKeepsTheSettings)
+TEST(AppModelLoading, anotherDatasetStartsWithoutTheOldStructuresOrView)
 {
     GLModel fixture;
     fixture.install(datasetA);
@@ -168,17 +168,17 @@ TEST(AppModelLoading, anotherDatasetStartsWithoutTheOldStructuresAndKeepsTheSett
     EXPECT_FALSE(model.clipEnabled());
     EXPECT_EQ(model.clipOffset(), 0);
     EXPECT_FALSE(model.clipFlipped());
-    EXPECT_EQ(model.clipAxis(), ClipAxis::transverse);
+    EXPECT_EQ(model.clipAxis(), ClipAxis::sagittal);
     EXPECT_EQ(model.stats(), RenderStats {});
-    // B has no muscles: the default systems change, so no preset is active any more;
-    // then the systems of A's view, remembered as B replaced it, come back.
+    // B has no muscles: the default systems change, so no preset is active any more.
     EXPECT_EQ(model.activePreset(), std::nullopt);
-    EXPECT_EQ(model.visibleSystems(), (std::set {AnatomySystem::skeletal, AnatomySystem::muscular}));
+    EXPECT_EQ(model.visibleSystems(), std::set {AnatomySystem::skeletal});
+    EXPECT_TRUE(model.systemOpacity().empty());
+    EXPECT_EQ(model.explode(), 0);
 
     const auto& scene = *model.scene();
     EXPECT_EQ(scene.systemOpacity, model.systemOpacity());
-    EXPECT_EQ(scene.explode, 0.4f);
-    EXPECT_EQ(model.explode(), 0.4f);
+    EXPECT_EQ(scene.explode, 0);
     EXPECT_EQ(scene.clip, std::nullopt);
     EXPECT_TRUE(scene.selected.empty());
     EXPECT_EQ(scene.visibleSystems, model.visibleSystems());
@@ -204,52 +204,55 @@ TEST(AppModelLoading, aDatasetWithoutClassifiedStructuresShowsNoSystem)
         model.systemCounts(), (std::map<AnatomySystem, std::int64_t> {{AnatomySystem::unclassified, 2}}));
 }
 
-// The last view is remembered once for all datasets: its camera, clip plane and
-// structures go back only into the dataset it was taken from, its systems and
-// display settings into any dataset.
-TEST(AppModelLoading, theLastViewPlacesTheCameraOnlyInItsOwnDataset)
+// Each dataset opens with its own last view. One shown for the first time opens with
+// its default systems, framed whole: nothing of the view of the dataset shown before
+// goes into it, not even where the two have no system in common.
+TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
 {
+    using enum AnatomySystem;
     GLModel fixture;
-    fixture.install(datasetA);
-    fixture.install(datasetB);
-    AnatomyViewState state;
-    state.cameraTarget = {1, 2, 3};
-    state.cameraDistance = 77;
-    state.cameraYaw = 0.5f;
-    state.cameraPitch = 0.25f;
-    state.visibleSystems = {1, 7};
-    state.systemOpacity = {{"1", 0.3f}};
-    state.selected = {"SHARED"};
-    state.clipEnabled = true;
-    state.clipAxis = 2;
-    state.clipOffset = 5;
-    fixture.sandbox.preferences->setLastView(state, installedOrigin("a"));
+    fixture.install(boxDataset("braccio", {{"ARM1", unclassified}, {"ARM2", unclassified}}));
+    fixture.install(boxDataset("prova", {{"FEMUR", skeletal}, {"HEART", cardiac}}));
+    AnatomyViewState stored; // as a run before left "braccio"
+    stored.cameraTarget = {1, 2, 3};
+    stored.cameraDistance = 77;
+    stored.visibleSystems = {rawValue(unclassified)};
+    stored.selected = {"ARM1"};
+    fixture.sandbox.preferences->setLastView("braccio", stored, installedOrigin("braccio"), {});
     fixture.sandbox.preferences->setGhostOpacity(3); // damaged by hand: clamped
     auto& model = fixture.create();
-
-    model.load("a");
+    model.load("braccio");
     ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
-    const auto camera = model.renderer()->camera();
-    EXPECT_EQ(camera.target, (Float3 {1, 2, 3}));
-    EXPECT_EQ(camera.distance, 77);
-    EXPECT_EQ(camera.yaw, 0.5f);
+    EXPECT_EQ(model.renderer()->camera().target, (Float3 {1, 2, 3}));
     EXPECT_TRUE(model.cameraIsPlaced());
-    EXPECT_TRUE(model.clipEnabled());
-    EXPECT_EQ(model.scene()->clip, (ClipPlane {ClipAxis::frontal, 5, false}));
-    EXPECT_EQ(model.selectedIndices(), std::vector {fixture.indexOf("SHARED")});
     EXPECT_EQ(model.scene()->ghostAlpha, 1.0f);
+    model.showAllSystems();
+    model.selectConcept("ARM2", true);
+    model.setOpacity(0.5f, unclassified);
+    model.setExplode(0.4f);
+    model.setClip(true, ClipAxis::frontal, 3.0f);
+    auto camera = model.renderer()->camera();
+    camera.target = {4, 5, 6};
+    camera.yaw = 0.5f;
+    model.renderer()->setCamera(camera);
+    const auto left = model.currentViewState();
 
-    model.load("b");
+    model.load("prova");
     ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
-    EXPECT_NE(model.renderer()->camera().target, (Float3 {1, 2, 3}));
     EXPECT_FALSE(model.cameraIsPlaced());
-    EXPECT_FALSE(model.clipEnabled());
-    EXPECT_EQ(model.scene()->clip, std::nullopt);
-    EXPECT_EQ(model.visibleSystems(), (std::set {AnatomySystem::skeletal, AnatomySystem::nervous}));
+    EXPECT_EQ(model.visibleSystems(), std::set {skeletal});
     EXPECT_EQ(model.scene()->visibleSystems, model.visibleSystems());
-    EXPECT_EQ(model.systemOpacity(), (std::map<AnatomySystem, float> {{AnatomySystem::skeletal, 0.3f}}));
-    EXPECT_EQ(model.scene()->systemOpacity, model.systemOpacity());
-    EXPECT_TRUE(model.selectedIndices().empty()) << "an id of A names another structure in B";
+    FakeViewport view(model);
+    model.viewportReady(view.handle);
+    const auto framed = fixture.finishCameraMove();
+    model.renderer()->frameAll(1, false);
+    EXPECT_EQ(framed, model.renderer()->camera());
+    EXPECT_GT(colourCount(model, fixture.context), 1u) << "the femur is drawn";
+
+    model.load("braccio");
+    ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
+    EXPECT_TRUE(model.cameraIsPlaced());
+    EXPECT_EQ(model.currentViewState(), left);
 }
 
 TEST(AppModelLoading, theLaunchSelectionIsSelectedInEveryDatasetThatHasIt)

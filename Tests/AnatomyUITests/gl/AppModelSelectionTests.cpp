@@ -332,21 +332,17 @@ TEST(AppModelViewportReady, framesTheRestoredSelectionOrTheWholeBodyWithTheViews
         state.selected = c.selected;
         auto origin = installedOrigin("tre");
         origin.datasetID = c.lastViewHere ? "tre" : "altro";
-        fixture.sandbox.preferences->setLastView(state, origin);
+        fixture.sandbox.preferences->setLastView(origin.datasetID, state, origin, {});
         auto& model = fixture.create();
         model.load("tre");
         auto& renderer = *model.renderer();
-        double seconds = 0;
-        renderer.setClock([&seconds] { return seconds; });
         const auto restored = renderer.camera();
         FakeViewport view(model, c.bounds);
 
         model.viewportReady(view.handle);
         EXPECT_EQ(view.redraws, 1);
         EXPECT_EQ(renderer.isDarkBackground(), model.darkBackground());
-        seconds = 1;
-        drawFrame(renderer, fixture.context);
-        const auto framed = renderer.camera();
+        const auto framed = fixture.finishCameraMove();
         if (c.framing == Case::kept) {
             EXPECT_EQ(framed, restored);
             continue;

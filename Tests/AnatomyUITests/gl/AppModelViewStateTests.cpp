@@ -210,29 +210,33 @@ TEST(AppModelViewStates, aViewRestoredWhileTheCameraTurnsKeepsItsCamera)
     EXPECT_EQ(camera.pitch, -0.4f);
 }
 
-// The remembered view goes back whole only into the body it was taken from: stored at
-// a window's close or as a load replaces its dataset, it is not put back into another
-// dataset, nor into its own re-imported with the body moved or a structure renamed.
-// There the systems and the display settings come back, no structure id of the old
-// body does, and the new body is framed whole.
+// A dataset's remembered view goes back whole only into the body it was taken from:
+// stored at a window's close or as a load replaces its dataset, it is not put back
+// into its own dataset re-imported with the body moved or a structure renamed. There
+// the systems and the display settings come back, no structure id of the old body
+// does, and the new body is framed whole. Another dataset opens with its own defaults.
 TEST(AppModelLastView, comesBackWholeOnlyIntoTheBodyItWasTakenFrom)
 {
     // The sixteen boxes of "a" as a new import leaves them.
     const auto moved = [] { return sixteenBoxes("a", 40); };
     const auto renamed = [] { return sixteenBoxes("a", 0, "V99"); };
+    const std::set stored {skeletal, nervous};
+    const std::set defaults {skeletal};
     struct Case {
         const char* name;
         bool windowClosed; // else the next load replaces the dataset
         std::function<TestDataset()> reimported;
         const char* loaded;
         bool sameBody;
+        std::set<AnatomySystem> systems;
+        float explode;
     };
     const Case cases[] = {
-        {"the window closed and opened again", true, {}, "a", true},
-        {"the same import loaded again", false, {}, "a", true},
-        {"another dataset opened", false, {}, "b", false},
-        {"re-imported with the body moved between two runs", true, moved, "a", false},
-        {"re-imported with a structure renamed", false, renamed, "a", false},
+        {"the window closed and opened again", true, {}, "a", true, stored, 0.25f},
+        {"the same import loaded again", false, {}, "a", true, stored, 0.25f},
+        {"another dataset opened", false, {}, "b", false, defaults, 0},
+        {"re-imported with the body moved between two runs", true, moved, "a", false, stored, 0.25f},
+        {"re-imported with a structure renamed", false, renamed, "a", false, stored, 0.25f},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -254,22 +258,24 @@ TEST(AppModelLastView, comesBackWholeOnlyIntoTheBodyItWasTakenFrom)
         auto& model = *fixture.model;
         model.load(row.loaded);
         ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
+        EXPECT_EQ(model.cameraIsPlaced(), row.sameBody);
+        if (row.sameBody) {
+            EXPECT_EQ(model.renderer()->camera().target, (Float3 {1.5f, -2, 3}));
+        }
+        // The view, once ready, frames the selection of a placed camera, else the body.
         FakeViewport view(model);
         model.viewportReady(view.handle);
-        model.renderer()->setClock([] { return 1000.0; }); // the framing move has ended
-        drawFrame(*model.renderer(), fixture.context);
+        const auto framed = row.sameBody
+            ? *model.scene()->displacedBounds(model.selectedIndices())
+            : AnatomyScene::Bounds {model.pack()->boundsMin(), model.pack()->boundsMax()};
+        EXPECT_EQ(fixture.finishCameraMove().target, (framed.min + framed.max) / 2);
 
-        EXPECT_EQ(model.cameraIsPlaced(), row.sameBody);
-        const auto& pack = *model.pack();
-        const Float3 framed = (pack.boundsMin() + pack.boundsMax()) / 2;
-        const Float3 stored {1.5f, -2, 3};
-        EXPECT_EQ(model.renderer()->camera().target, row.sameBody ? stored : framed);
         EXPECT_EQ(model.clipEnabled(), row.sameBody);
         EXPECT_EQ(model.selection().size(), row.sameBody ? 12u : 0u);
         EXPECT_EQ(model.hiddenCount(), row.sameBody ? 1 : 0);
         EXPECT_EQ(model.isolationActive(), row.sameBody);
-        EXPECT_EQ(model.visibleSystems(), (std::set {skeletal, nervous}));
-        EXPECT_EQ(model.explode(), 0.25f);
+        EXPECT_EQ(model.visibleSystems(), row.systems);
+        EXPECT_EQ(model.explode(), row.explode);
     }
 }
 

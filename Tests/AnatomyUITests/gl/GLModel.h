@@ -17,6 +17,8 @@
 
 namespace morvena::test {
 
+inline void drawFrame(AnatomyRenderer& renderer, OffscreenGLContext& context);
+
 // A model over real datasets whose renderers live in an offscreen context, as the
 // window's shared context holds them in the viewer.
 class GLModel {
@@ -26,7 +28,14 @@ public:
         AppModelServices services;
         services.preferences = sandbox.preferences.get();
         services.makeCurrent = [this] { context.makeCurrent(); };
-        services.makeRenderer = AppModelServices::rendererFactory(services.makeCurrent);
+        // Every renderer runs on the test's clock, so a camera move ends when the test says.
+        services.makeRenderer
+            = [this, make = AppModelServices::rendererFactory(services.makeCurrent)](
+                  std::shared_ptr<const MeshPack> pack, std::shared_ptr<AnatomyScene> scene) {
+                  auto renderer = make(std::move(pack), std::move(scene));
+                  renderer->setClock([this] { return seconds; });
+                  return renderer;
+              };
         services.now = [this] { return now; };
         services.savePanel = [this](const std::filesystem::path& folder, const std::string& fileName) {
             return savePanel ? savePanel(folder, fileName) : std::nullopt;
@@ -48,8 +57,18 @@ public:
         return model->pack()->indexByConceptID().at(conceptID);
     }
 
+    // Lets a running camera move end, as the next frames would.
+    OrbitCamera finishCameraMove()
+    {
+        seconds += 1;
+        drawFrame(*model->renderer(), context);
+        return model->renderer()->camera();
+    }
+
+    // The renderers' clock, in seconds.
+    double seconds = 100;
     // The wall clock and the save panel the model sees; both may change at any time.
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    std::chrono::system_clock::time_point now = std::chrono::sys_days {std::chrono::year {2026} / 3 / 9};
     AppModelServices::SavePanel savePanel;
     // What the model asked the window to tell the user, in order.
     std::vector<std::string> notices;

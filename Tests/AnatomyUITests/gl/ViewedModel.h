@@ -11,8 +11,7 @@
 namespace morvena::test {
 
 // A loaded dataset shown in a fake view of 64 × 64 points at `scale` pixels per point,
-// seen from the front so that each box of boxDataset lies on its own pixels. The
-// renderer's clock is the test's, so camera moves finish when the test says.
+// seen from the front so that each box of boxDataset lies on its own pixels.
 class ViewedModel : public GLModel {
 public:
     explicit ViewedModel(const TestDataset& dataset, double scale = 1)
@@ -22,7 +21,6 @@ public:
         create().load(dataset.id());
         if (!model->renderer())
             throw std::runtime_error("load failed: " + failure(*model));
-        model->renderer()->setClock([this] { return seconds; });
         view = std::make_unique<FakeViewport>(*model, float2 {64, 64}, scale);
         model->viewportReady(view->handle);
         finishCameraMove();
@@ -47,14 +45,6 @@ public:
     float2 onBox(int n) const { return at(static_cast<float>(7 + 10 * n), 30); }
     float2 background() const { return at(30, 1); }
 
-    // Lets a running camera move end, as the next frames would.
-    OrbitCamera finishCameraMove()
-    {
-        seconds += 1;
-        drawFrame(*model->renderer(), context);
-        return model->renderer()->camera();
-    }
-
     std::vector<std::string> selectedConcepts() const
     {
         std::vector<std::string> concepts;
@@ -64,7 +54,6 @@ public:
     }
 
     double scale;
-    double seconds = 100;
     std::unique_ptr<FakeViewport> view;
 };
 
