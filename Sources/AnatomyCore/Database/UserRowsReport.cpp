@@ -107,6 +107,8 @@ std::string UserRowsReport::text() const
     text += line(Outcome::kept, "nessuna struttura li mostra più, conservati a parte");
     text += line(Outcome::keptAlreadyUnplaced, "di questi, già senza struttura prima");
     text += line(Outcome::returned, "tornati sulla loro struttura");
+    text += line(Outcome::returnedByPositionOnly,
+        "tornati su una struttura dal nome ripetuto solo per la sua posizione nel file, da controllare");
     if (!notAttempted_.empty())
         text += "\n  associazione alle strutture non tentata: " + notAttempted_
             + "; ogni riga resta sul suo identificativo";

@@ -110,6 +110,21 @@ TEST(ToolReimport, eachRowFollowsItsStructureOrIsKeptAndSaid)
                     "  tornati sulla loro struttura: 1 annotazione, 1 segnalibro e 1 riferimento nelle viste "
                     "salvate — «Heart»"}},
             {}},
+        {"back on a repeated name by its place in the file alone",
+            {"Rib, Rib, Heart", "Rib, Rib, Rib", "Rib", "Rib, Rib, Rib"}, {"rib_1"}, {{"rib_1", "rib_1"}},
+            R"({"hiddenStructures":["rib_1"]})",
+            {{header,
+                 "  associati alla struttura solo per la sua posizione nel file, da controllare: 1 "
+                 "annotazione, 1 segnalibro e 1 riferimento nelle viste salvate — «Rib» (rib_1)"},
+                {header,
+                    "  nessuna struttura li mostra più, conservati a parte: 1 annotazione, 1 segnalibro e 1 "
+                    "riferimento nelle viste salvate — «Rib» (rib_1)",
+                    keptIn},
+                {header,
+                    "  tornati su una struttura dal nome ripetuto solo per la sua posizione nel file, da "
+                    "controllare: 1 annotazione, 1 segnalibro e 1 riferimento nelle viste salvate — «Rib» "
+                    "(rib_1)"}},
+            {}},
         {"two rows meeting on one id", {"Femore\u200bsinistro, Lung", "Lung, Femore\u200bsinistro"},
             {"femoresinistro", "femore\u200bsinistro"}, {{"femoresinistro", "femoresinistro"}},
             R"({"hiddenStructures":["femoresinistro","femoresinistro"]})",
