@@ -823,7 +823,7 @@ TEST(DatasetArchive, anUnusableDatasetOrABombNeverReplacesTheInstalledOne)
     const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
         {"il pack non si apre: Il file non è un pack .mrvpack valido. Il dataset installato resta com'era.",
             [](const fs::path& f) { test::writeFile(f / "geometry.mrvpack", std::string(1 << 16, 'x')); }},
-        {"1 vertici del pack hanno coordinate non finite", withNaNVertex},
+        {"1 vertice del pack ha coordinate non finite", withNaNVertex},
         {"tabelle assenti: notes", withoutNotes},
         {"il database usa la codifica UTF-16le invece di UTF-8",
             [](const fs::path& f) { test::rewriteInUTF16(f / "anatomy.sqlite"); }},

@@ -210,7 +210,7 @@ TEST(AlembicReader, archivesWithoutASoundMeshGiveNoneOrSayWhy)
             "nessuna mesh letta: «c» è un'istanza di un altro oggetto, che non viene seguita"},
         {sample("curves1.abc"), "nessuna mesh letta: «really_long_curves_name» è una curva, non una mesh"},
         {sample("polyMesh1.abc"),
-            "nessuna mesh letta: la mesh «meshy» ha un indice di faccia oltre i suoi 7 punti"},
+            "nessuna mesh letta: la mesh «meshy» ha un indice di faccia oltre i suoi punti (7 punti)"},
         {sample("cube2.abc"),
             "nessuna mesh letta: la mesh «cube1Shape» ha facce che contano 396698761 vertici su 24 indici"},
         {"\x89HDF\r\n\x1a\n" + std::string(600, '\0'), "archivio Alembic in formato HDF5, non letto"},

@@ -241,15 +241,18 @@ public:
             bool returned = false;
             if (target && row.kind != Kind::viewReference) {
                 auto& insertion = ifFree[row.kind == Kind::note ? 0 : 1];
-                returned = insert(insertion, row.kind, *target, {row.formerID, row.text, row.time});
+                returned = insert(insertion, row.kind, target->id, {row.formerID, row.text, row.time});
             } else if (target) {
                 const auto view = viewAt.find(row.viewID);
                 auto* found
                     = view != viewAt.end() && references[view->second] ? &*references[view->second] : nullptr;
-                returned = found && !found->names(row.list, *target) && found->append(row.list, *target);
+                returned
+                    = found && !found->names(row.list, target->id) && found->append(row.list, target->id);
             }
             if (returned)
-                report_.add(Outcome::returned, row.kind, row.formerID, row.formerName);
+                report_.add(target->how == RowPlacement::How::same ? Outcome::returned
+                                                                   : Outcome::returnedByPositionOnly,
+                    row.kind, row.formerID, row.formerName);
             else
                 stillKept.push_back(row);
         }
@@ -497,7 +500,8 @@ private:
         // Rows of the installed database now in the new version: in its
         // database, but for those back from the file, or kept in the file.
         const auto& kept = report_.counts(Outcome::kept);
-        const auto& returned = report_.counts(Outcome::returned);
+        const auto returned
+            = report_.counts(Outcome::returned) + report_.counts(Outcome::returnedByPositionOnly);
         return {rowCount(incoming, notesTable) + kept.notes - returned.notes,
             rowCount(incoming, bookmarksTable) + kept.bookmarks - returned.bookmarks,
             rowCount(incoming, viewsTable)};

@@ -1,5 +1,6 @@
 #include "AnatomyCore/Database/UserRowsReport.h"
 
+#include "AnatomyCore/Support/DecimalText.h"
 #include "AnatomyCore/Support/InvisibleCharacters.h"
 #include "AnatomyCore/Support/NameDerivedID.h"
 #include "AnatomyCore/Support/UnicodeText.h"
@@ -8,7 +9,7 @@ namespace morvena {
 
 namespace {
 
-// The structures a line names before "… e altre N".
+// The structures a line names before "… e altre N" ("… e un'altra" for one).
 constexpr std::size_t namesShown = 5;
 constexpr std::size_t maxNameBytes = 120;
 
@@ -29,16 +30,17 @@ std::string label(const std::string& formerID, const std::string& formerName)
         + UnicodeText::quotable(InvisibleCharacters::masked(formerID), maxNameBytes) + ")";
 }
 
-// "2 annotazioni, 1 segnalibri e 3 riferimenti nelle viste salvate", without the kinds of none.
+// "2 annotazioni, 1 segnalibro e 3 riferimenti nelle viste salvate", without the kinds of none.
 std::string countsText(const UserRowsReport::Counts& counts)
 {
     std::vector<std::string> parts;
     if (counts.notes > 0)
-        parts.push_back(std::to_string(counts.notes) + " annotazioni");
+        parts.push_back(countText(counts.notes, "annotazione", "annotazioni"));
     if (counts.bookmarks > 0)
-        parts.push_back(std::to_string(counts.bookmarks) + " segnalibri");
+        parts.push_back(countText(counts.bookmarks, "segnalibro", "segnalibri"));
     if (counts.viewReferences > 0)
-        parts.push_back(std::to_string(counts.viewReferences) + " riferimenti nelle viste salvate");
+        parts.push_back(countText(
+            counts.viewReferences, "riferimento nelle viste salvate", "riferimenti nelle viste salvate"));
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " e " : ", ") + parts[i];
@@ -50,8 +52,10 @@ std::string listed(const std::vector<std::string>& shown, std::size_t total)
     std::string text;
     for (const auto& name : shown)
         text += (text.empty() ? "" : ", ") + name;
-    if (total > shown.size())
-        text += " … e altre " + std::to_string(total - shown.size());
+    if (const auto more = total - shown.size(); more == 1)
+        text += " … e un'altra";
+    else if (more > 1)
+        text += " … e altre " + std::to_string(more);
     return text;
 }
 
@@ -103,6 +107,8 @@ std::string UserRowsReport::text() const
     text += line(Outcome::kept, "nessuna struttura li mostra più, conservati a parte");
     text += line(Outcome::keptAlreadyUnplaced, "di questi, già senza struttura prima");
     text += line(Outcome::returned, "tornati sulla loro struttura");
+    text += line(Outcome::returnedByPositionOnly,
+        "tornati su una struttura dal nome ripetuto solo per la sua posizione nel file, da controllare");
     if (!notAttempted_.empty())
         text += "\n  associazione alle strutture non tentata: " + notAttempted_
             + "; ogni riga resta sul suo identificativo";

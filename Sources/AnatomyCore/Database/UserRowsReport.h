@@ -22,8 +22,11 @@ public:
         kept, // no structure shows it: out to the file of unplaced rows
         keptAlreadyUnplaced, // of those, rows no structure showed before either
         returned, // back from that file on its structure
+        // back on a structure of a name the new version repeats: only its id's
+        // place in the file says it is the row's own, worth a look
+        returnedByPositionOnly,
     };
-    static constexpr std::size_t outcomeCount = 5;
+    static constexpr std::size_t outcomeCount = 6;
     using Kind = UnplacedRows::Row::Kind;
 
     struct Counts {
@@ -31,6 +34,10 @@ public:
         std::int64_t bookmarks = 0;
         std::int64_t viewReferences = 0;
         bool operator==(const Counts&) const = default;
+        Counts operator+(const Counts& other) const
+        {
+            return {notes + other.notes, bookmarks + other.bookmarks, viewReferences + other.viewReferences};
+        }
     };
 
     // One row of `kind` on the structure that had `formerID`, named `formerName`

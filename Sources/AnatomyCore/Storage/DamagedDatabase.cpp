@@ -1,5 +1,6 @@
 #include "AnatomyCore/Storage/DamagedDatabase.h"
 
+#include "AnatomyCore/Support/DecimalText.h"
 #include "AnatomyCore/Support/FileDescriptor.h"
 #include "AnatomyCore/Support/FileError.h"
 
@@ -186,10 +187,12 @@ void carryKept(const fs::path& from, const fs::path& to)
 std::string notice(const Kept& kept)
 {
     const auto& [notes, bookmarks, views] = kept.handedOver;
-    return "Il database installato era danneggiato: trasferite " + std::to_string(notes) + " annotazioni, "
-        + std::to_string(bookmarks) + " segnalibri e " + std::to_string(views)
-        + " viste salvate; il file originale, con ciò che non si è potuto leggere, è conservato in "
-        + kept.file.string() + ".";
+    return "Il database installato era danneggiato: trasferite "
+        + countText(notes, "annotazione", "annotazioni") + ", "
+        + countText(bookmarks, "segnalibro", "segnalibri") + " e "
+        + countText(views, "vista salvata", "viste salvate")
+        + "; il file originale, con ciò che non si è potuto leggere, è conservato in " + kept.file.string()
+        + ".";
 }
 
 } // namespace morvena::DamagedDatabase

@@ -7,6 +7,7 @@
 #include "AnatomyCore/Pack/MeshPackError.h"
 #include "AnatomyCore/Storage/AppPaths.h"
 #include "AnatomyCore/Storage/DatasetManifest.h"
+#include "AnatomyCore/Support/DecimalText.h"
 #include "AnatomyCore/Support/FileError.h"
 #include "AnatomyCore/Support/InvisibleCharacters.h"
 #include "AnatomyCore/Support/ShellWord.h"
@@ -79,13 +80,13 @@ std::optional<DatasetManifest> readManifest(
 // catalog publishes: they must be the pack's own.
 void addCountProblems(const DatasetManifest& manifest, const MeshPack& pack, std::vector<Problem>& problems)
 {
-    for (auto [name, declared, held] :
-        {std::tuple {"strutture", manifest.structureCount, pack.structureCount()},
-            std::tuple {"triangoli", manifest.triangleCount, pack.triangleCount()},
-            std::tuple {"vertici", manifest.vertexCount, pack.vertexCount()}})
+    for (auto [singular, plural, declared, held] :
+        {std::tuple {"struttura", "strutture", manifest.structureCount, pack.structureCount()},
+            std::tuple {"triangolo", "triangoli", manifest.triangleCount, pack.triangleCount()},
+            std::tuple {"vertice", "vertici", manifest.vertexCount, pack.vertexCount()}})
         if (declared != static_cast<std::int64_t>(held))
             problems.push_back({Kind::manifest,
-                "il manifest dichiara " + std::to_string(declared) + " " + name + ", il pack ne contiene "
+                "il manifest dichiara " + countText(declared, singular, plural) + ", il pack ne contiene "
                     + std::to_string(held)});
 }
 
@@ -108,7 +109,8 @@ void addGeometryProblems(const MeshPack& pack, const std::optional<DatasetManife
         pack.vertices(), [](const PackVertex& vertex) { return !isFinitePosition(vertex); });
     if (broken > 0)
         problems.push_back({Kind::geometry,
-            std::to_string(broken) + " vertici del pack hanno coordinate non finite (NaN o infinito)"});
+            countText(broken, "vertice del pack ha", "vertici del pack hanno")
+                + " coordinate non finite (NaN o infinito)"});
 }
 
 // The verdict is the one judgement of damage: where it finds any, no other
@@ -140,7 +142,8 @@ void addDatabaseProblems(
     const auto outside = db.structuresOutsidePack(static_cast<std::int64_t>(pack->structureCount()));
     if (outside > 0)
         problems.push_back({Kind::database,
-            std::to_string(outside) + " strutture del database indicano una mesh che il pack non contiene"});
+            countText(outside, "struttura del database indica", "strutture del database indicano")
+                + " una mesh che il pack non contiene"});
     std::ranges::move(structureCountProblems(db, pack->structureCount()), std::back_inserter(problems));
 }
 

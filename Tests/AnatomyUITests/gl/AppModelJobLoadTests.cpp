@@ -188,7 +188,7 @@ TEST(AppModelImportLoad, theNoticeAfterAnImportSaysWhereTheRowsWent)
     ASSERT_EQ(fixture.notices.size(), 1u);
     EXPECT_EQ(fixture.notices[0],
         "Annotazioni, segnalibri e viste salvate dopo la nuova versione del dataset:\n"
-        "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni — «Costa» (costa_2)\n"
+        "  nessuna struttura li mostra più, conservati a parte: 1 annotazione — «Costa» (costa_2)\n"
         "  righe conservate in "
             + (AppPaths::datasetDirectory("mio-modello") / "righe-non-collocate.json").string());
     EXPECT_EQ(model.lastMessage(), fixture.notices[0]);

@@ -67,9 +67,8 @@ TEST(ToolReimport, eachRowFollowsItsStructureOrIsKeptAndSaid)
             {"vertebra_2", "heart"}, {{"vertebra_2", "vertebra_3"}, {"heart", "heart"}},
             R"({"hiddenStructures":["vertebra_3", "heart"],"selected":["vertebra_3"]})",
             {{header,
-                "  seguono la loro struttura, che ha un nuovo identificativo: 1 annotazioni, 1 segnalibri e "
-                "2 "
-                "riferimenti nelle viste salvate — «Vertebra» (vertebra_2)"}},
+                "  seguono la loro struttura, che ha un nuovo identificativo: 1 annotazione, 1 segnalibro e "
+                "2 riferimenti nelle viste salvate — «Vertebra» (vertebra_2)"}},
             {}, {}, R"({"hiddenStructures":["vert\u0065bra_2", "heart"],"selected":["vertebra_2"]})"},
         {"a same-named object added at the start", {"Rib:1, Rib:2, Heart", "Rib:3, Rib:1, Rib:2, Heart"},
             {"rib", "rib_1"}, {{"rib", "rib_1"}, {"rib_1", "rib_2"}},
@@ -91,46 +90,58 @@ TEST(ToolReimport, eachRowFollowsItsStructureOrIsKeptAndSaid)
             {{"rib", "rib"}, {"rib_1", "rib_1"}}, R"({"hiddenStructures":["rib","rib_1"]})",
             {{header,
                 "  associati alla struttura solo per la sua posizione nel file, da controllare: 1 "
-                "annotazioni, 1 "
-                "segnalibri e 1 riferimenti nelle viste salvate — «Rib» (rib_1)"}},
+                "annotazione, 1 segnalibro e 1 riferimento nelle viste salvate — «Rib» (rib_1)"}},
             {}},
         {"renamed", {"Heart, Lung", "Heart muscle, Lung"}, {"heart", "lung"}, {{"lung", "lung"}},
             R"({"hiddenStructures":["lung"]})",
             {{header,
-                "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni, 1 segnalibri e 1 "
-                "riferimenti nelle viste salvate — «Heart»",
+                "  nessuna struttura li mostra più, conservati a parte: 1 annotazione, 1 segnalibro e 1 "
+                "riferimento nelle viste salvate — «Heart»",
                 keptIn}},
             {"note heart", "bookmark heart", "viewReference heart"}},
         {"removed, and then added back", {"Heart, Lung, Brain", "Lung, Brain", "Lung, Heart, Brain"},
             {"heart", "lung"}, {{"heart", "heart"}, {"lung", "lung"}},
             R"({"hiddenStructures":["lung","heart"]})",
             {{header,
-                 "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni, 1 segnalibri e 1 "
-                 "riferimenti nelle viste salvate — «Heart»",
+                 "  nessuna struttura li mostra più, conservati a parte: 1 annotazione, 1 segnalibro e 1 "
+                 "riferimento nelle viste salvate — «Heart»",
                  keptIn},
                 {header,
-                    "  tornati sulla loro struttura: 1 annotazioni, 1 segnalibri e 1 riferimenti nelle viste "
+                    "  tornati sulla loro struttura: 1 annotazione, 1 segnalibro e 1 riferimento nelle viste "
                     "salvate — «Heart»"}},
+            {}},
+        {"back on a repeated name by its place in the file alone",
+            {"Rib, Rib, Heart", "Rib, Rib, Rib", "Rib", "Rib, Rib, Rib"}, {"rib_1"}, {{"rib_1", "rib_1"}},
+            R"({"hiddenStructures":["rib_1"]})",
+            {{header,
+                 "  associati alla struttura solo per la sua posizione nel file, da controllare: 1 "
+                 "annotazione, 1 segnalibro e 1 riferimento nelle viste salvate — «Rib» (rib_1)"},
+                {header,
+                    "  nessuna struttura li mostra più, conservati a parte: 1 annotazione, 1 segnalibro e 1 "
+                    "riferimento nelle viste salvate — «Rib» (rib_1)",
+                    keptIn},
+                {header,
+                    "  tornati su una struttura dal nome ripetuto solo per la sua posizione nel file, da "
+                    "controllare: 1 annotazione, 1 segnalibro e 1 riferimento nelle viste salvate — «Rib» "
+                    "(rib_1)"}},
             {}},
         {"two rows meeting on one id", {"Femore\u200bsinistro, Lung", "Lung, Femore\u200bsinistro"},
             {"femoresinistro", "femore\u200bsinistro"}, {{"femoresinistro", "femoresinistro"}},
             R"({"hiddenStructures":["femoresinistro","femoresinistro"]})",
             {{header,
-                "  seguono la loro struttura, che ha un nuovo identificativo: 1 riferimenti nelle viste "
-                "salvate "
-                "— «Femore?sinistro» (femore?sinistro)",
-                "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni e 1 segnalibri — "
+                "  seguono la loro struttura, che ha un nuovo identificativo: 1 riferimento nelle viste "
+                "salvate — «Femore?sinistro» (femore?sinistro)",
+                "  nessuna struttura li mostra più, conservati a parte: 1 annotazione e 1 segnalibro — "
                 "«Femore?sinistro» (femore?sinistro)",
                 keptIn}},
             {"note femore\u200bsinistro", "bookmark femore\u200bsinistro"}},
         {"a dangling row from an earlier version", {"Heart, Lung", "Heart, Lung", "Heart, Lung"},
             {"heart", "vecchio"}, {{"heart", "heart"}}, R"({"hiddenStructures":["heart"]})",
             {{header,
-                 "  nessuna struttura li mostra più, conservati a parte: 1 annotazioni, 1 segnalibri e 1 "
-                 "riferimenti nelle viste salvate — «vecchio»",
-                 "  di questi, già senza struttura prima: 1 annotazioni, 1 segnalibri e 1 riferimenti nelle "
-                 "viste "
-                 "salvate — «vecchio»",
+                 "  nessuna struttura li mostra più, conservati a parte: 1 annotazione, 1 segnalibro e 1 "
+                 "riferimento nelle viste salvate — «vecchio»",
+                 "  di questi, già senza struttura prima: 1 annotazione, 1 segnalibro e 1 riferimento nelle "
+                 "viste salvate — «vecchio»",
                  keptIn},
                 {}},
             {"note vecchio", "bookmark vecchio", "viewReference vecchio"}},

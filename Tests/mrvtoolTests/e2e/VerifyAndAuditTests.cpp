@@ -258,7 +258,7 @@ TEST(VerifyCommand, failsEveryDamageTheOtherProgramsRefuse)
                 std::memcpy(pack.data() + offsetof(PackHeader, boundsMax), &nan, 4);
                 writeFile(f / "geometry.mrvpack", pack);
             }},
-        {"1 vertici del pack hanno coordinate non finite (NaN o infinito)",
+        {"1 vertice del pack ha coordinate non finite (NaN o infinito)",
             [](Folder f) {
                 auto pack = readFile(f / "geometry.mrvpack");
                 PackHeader header;
@@ -267,7 +267,7 @@ TEST(VerifyCommand, failsEveryDamageTheOtherProgramsRefuse)
                 std::memcpy(pack.data() + header.verticesOffset + PackFormat::vertexStride + 4, &infinite, 4);
                 writeFile(f / "geometry.mrvpack", pack);
             }},
-        {"1 strutture del database indicano una mesh che il pack non contiene",
+        {"1 struttura del database indica una mesh che il pack non contiene",
             [](Folder f) { runSQL(f, "UPDATE structures SET mesh_index = 3 WHERE concept_id = 'FMA2'"); }},
         {"il database non è un database anatomico utilizzabile: tabelle assenti: notes",
             [](Folder f) { runSQL(f, "DROP TABLE notes"); }},

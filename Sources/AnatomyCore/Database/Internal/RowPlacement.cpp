@@ -89,7 +89,20 @@ RowPlacement::Place RowPlacement::unpaired(const std::string& id) const
     return place;
 }
 
-std::optional<std::string> RowPlacement::returnOf(const UnplacedRows::Row& row) const
+// More than one incoming structure of the name's group (NameDerivedID::stem):
+// only the file's order gave each its id.
+bool RowPlacement::repeatedInIncoming(const std::string& name) const
+{
+    if (!incomingStemCounts_) {
+        incomingStemCounts_.emplace();
+        for (const auto& structure : incoming_)
+            ++(*incomingStemCounts_)[NameDerivedID::stem(structure.name)];
+    }
+    const auto found = incomingStemCounts_->find(NameDerivedID::stem(name));
+    return found != incomingStemCounts_->end() && found->second > 1;
+}
+
+std::optional<RowPlacement::Target> RowPlacement::returnOf(const UnplacedRows::Row& row) const
 {
     const auto* name = find(incomingNames_, row.formerID);
     if (!name)
@@ -98,7 +111,10 @@ std::optional<std::string> RowPlacement::returnOf(const UnplacedRows::Row& row) 
     // name gives unsuffixed is that name's.
     const bool sameStructure = !idsFromNames_ || *name == row.formerName
         || (row.formerName.empty() && NameDerivedID::of(*name) == row.formerID);
-    return sameStructure ? std::optional(row.formerID) : std::nullopt;
+    if (!sameStructure)
+        return std::nullopt;
+    const How how = idsFromNames_ && repeatedInIncoming(*name) ? How::pairedByPositionOnly : How::same;
+    return Target {row.formerID, how, true};
 }
 
 } // namespace morvena

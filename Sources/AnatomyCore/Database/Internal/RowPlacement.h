@@ -44,13 +44,16 @@ public:
     Place of(const std::string& id) const;
     // The structure a row kept out of the database comes back to: the one its
     // former id names again, and for ids made from names only where its name
-    // is the row's too. None while there is none.
-    std::optional<std::string> returnOf(const UnplacedRows::Row& row) const;
+    // is the row's too. None while there is none. A name the incoming version
+    // repeats leaves only the id's place in the file to tell: paired by
+    // position only.
+    std::optional<Target> returnOf(const UnplacedRows::Row& row) const;
 
 private:
     Place paired(const std::string& id) const;
     Place unpaired(const std::string& id) const;
     const FormerStructureIDs& formerIDs(bool ofInstalled) const;
+    bool repeatedInIncoming(const std::string& name) const;
 
     std::optional<std::unordered_map<std::string, std::string>> installedNames_;
     std::unordered_map<std::string, std::string> incomingNames_;
@@ -60,6 +63,7 @@ private:
     bool idsFromNames_;
     mutable std::optional<FormerStructureIDs> formerInstalled_;
     mutable std::optional<FormerStructureIDs> formerIncoming_;
+    mutable std::optional<std::unordered_map<std::string, std::size_t>> incomingStemCounts_;
 };
 
 } // namespace morvena

@@ -1,5 +1,6 @@
 #include "AnatomyImport/Readers/Internal/AlembicMeshData.h"
 
+#include "AnatomyCore/Support/DecimalText.h"
 #include "AnatomyImport/Geometry/MeshGeometry.h"
 
 namespace morvena {
@@ -13,11 +14,12 @@ std::string AlembicMeshData::problem() const
         corners += static_cast<std::uint64_t>(count);
     }
     if (corners != faceIndices.size())
-        return "facce che contano " + std::to_string(corners) + " vertici su "
-            + std::to_string(faceIndices.size()) + " indici";
+        return "facce che contano " + countText(corners, "vertice", "vertici") + " su "
+            + countText(faceIndices.size(), "indice", "indici");
     for (std::int32_t index : faceIndices) {
         if (index < 0 || static_cast<std::uint64_t>(index) >= points.size())
-            return "un indice di faccia oltre i suoi " + std::to_string(points.size()) + " punti";
+            return "un indice di faccia oltre i suoi punti (" + countText(points.size(), "punto", "punti")
+                + ")";
     }
     return {};
 }
