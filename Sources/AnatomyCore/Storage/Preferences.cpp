@@ -426,7 +426,8 @@ void Preferences::setLastView(std::string_view datasetID, const AnatomyViewState
 {
     if (!state.isEncodable())
         return;
-    const DatasetView view {state, origin};
+    // Encoded once: the dataset's entry and the shared keys hold the same view.
+    const json entry = viewJSON({state, origin});
     store_->update([&](json& values) {
         const auto isInstalled = [installed](const std::string& id) {
             return std::ranges::find(installed, id) != installed.end();
@@ -441,11 +442,11 @@ void Preferences::setLastView(std::string_view datasetID, const AnatomyViewState
         if (auto shared = sharedView(values);
             shared && isInstalled(shared->first) && !views.contains(shared->first))
             views[shared->first] = viewJSON(shared->second);
-        views[std::string(datasetID)] = viewJSON(view);
+        views[std::string(datasetID)] = entry;
         values[viewsKey] = std::move(views);
-        values["lastViewState"] = state.encodedString();
+        values["lastViewState"] = entry.at("state");
         if (origin)
-            values["lastViewOrigin"] = originJSON(*origin);
+            values["lastViewOrigin"] = entry.at("origin");
         else
             values.erase("lastViewOrigin");
     });
