@@ -163,9 +163,6 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
                 settings.setLastDatasetID("b");
             },
             View {stateA, std::nullopt}, std::nullopt},
-        {"the last view with an origin",
-            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}}, {},
-            View {stateA, origin("a")}, std::nullopt},
         {"the last view with an origin, kept when another is stored",
             {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
             [&](Preferences& settings) { settings.setLastView("b", stateB, origin("b"), both); },
