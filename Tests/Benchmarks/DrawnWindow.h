@@ -24,10 +24,16 @@ struct DrawnWindow {
         window.resize(size);
         window.show();
         QApplication::setActiveWindow(&window);
+        return waitUntilDrawn();
+    }
+
+    // True once the model's dataset is drawn and framed in the one viewport left.
+    bool waitUntilDrawn() const
+    {
         return waitUntil([this] {
             auto& model = this->model();
             return model.metalView() && model.renderer() && model.renderer()->framesRendered() > 0
-                && !model.renderer()->isAnimating() && window.findChild<ViewportContainer*>();
+                && !model.renderer()->isAnimating() && window.findChildren<ViewportContainer*>().size() == 1;
         });
     }
 

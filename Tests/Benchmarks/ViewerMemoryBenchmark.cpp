@@ -3,18 +3,22 @@
 //
 //   XDG_DATA_HOME=DIR xvfb-run -a -s "-screen 0 3840x2160x24" ViewerMemoryBenchmark [benchmark flags]
 //
-// opens the window at 1120 × 721 over the dataset the viewer finds below DIR (install
-// one only) and then, in this order:
+// opens the window at 1120 × 721 over the dataset the viewer finds below DIR (the one
+// imported last, with a second one installed for switchDatasets) and then, in this order:
 //   - exportAt/W/H: the window grown until an export at twice the viewport, as the
 //     viewport's tool makes it, is W × H pixels; one "Esporta immagine" through the
 //     window's own save panel; the window back at 1120 × 721. First at 1688 × 1692,
 //     then at 3608 × 2892;
 //   - orbit: the camera dragged round while the window redraws, a click on the
-//     viewport's middle after every turn, for $MORVENA_BENCH_ORBIT_SECONDS (60 unless set).
+//     viewport's middle after every turn, for $MORVENA_BENCH_ORBIT_SECONDS (60 unless set);
+//   - switchDatasets: $MORVENA_BENCH_ROUND_TRIPS round trips (8 unless set) to the other
+//     dataset and back, each way through "Apri o importa un dataset…" and its "Apri",
+//     with a click on the viewport's middle once each is drawn.
 // Each reports the live heap (the bytes glibc has handed out and not taken back) and the
 // resident set, in MiB, as they are at its end less what they were when the window was
 // first ready; exportAt also reports what they gained from just before the export to
-// just after it, and orbit how much each grew per minute while it ran. The
+// just after it, orbit how much each grew per minute while it ran, and switchDatasets
+// both after each round trip and how much each grew per round trip after the third. The
 // settings and the exported images go to a folder of the program's own.
 #include "AnatomyRender/AnatomyRenderer.h"
 #include "AnatomyUI/Model/AppModel.h"
@@ -35,17 +39,20 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace morvena;
 
@@ -125,6 +132,24 @@ public:
         window.commands().action(AnatomyCommands::Command::exportImage)->trigger();
         const auto& message = model().lastMessage();
         return message && message->starts_with("Immagine salvata") && redraw();
+    }
+
+    // "Apri o importa un dataset…" and the "Apri" of the dataset not shown, as a user
+    // opens it; true once the window draws it and the view of the one before is gone.
+    bool openOtherDataset()
+    {
+        window.commands().action(AnatomyCommands::Command::openDataset)->trigger();
+        QPushButton* open = nullptr;
+        const bool listed = test::waitUntil([this, &open] {
+            for (auto* button : window.findChildren<QPushButton*>())
+                if (button->text() == "Apri" && button->isVisible())
+                    open = button;
+            return open != nullptr;
+        });
+        if (!listed)
+            return false;
+        open->click();
+        return drawn.waitUntilDrawn() && redraw();
     }
 
     void report(benchmark::State& state, const MemoryUse& end) const
@@ -240,10 +265,50 @@ void orbit(benchmark::State& state)
     session->report(state, end);
 }
 
+// A click on the viewport's middle: a pick in the view's context.
+bool clickMiddle(Session& s)
+{
+    auto& view = s.viewport();
+    const QPoint middle = view.rect().center();
+    sendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    return s.redraw();
+}
+
+void switchDatasets(benchmark::State& state)
+{
+    const char* setting = std::getenv("MORVENA_BENCH_ROUND_TRIPS");
+    const int roundTrips = setting && *setting ? std::max(4, std::atoi(setting)) : 8;
+    std::vector<MemoryUse> after;
+    for (auto _ : state) {
+        for (int trip = 1; trip <= roundTrips; ++trip) {
+            for (int way = 0; way < 2; ++way)
+                if (!session->openOtherDataset() || !clickMiddle(*session)) {
+                    state.SkipWithError("another dataset installed beside the first is not drawn");
+                    return;
+                }
+            after.push_back(MemoryUse::now());
+        }
+    }
+    for (std::size_t trip = 0; trip < after.size(); ++trip) {
+        const auto name = "afterRoundTrip" + std::to_string(trip + 1);
+        state.counters["heapMiB_" + name] = after[trip].heapMiB;
+        state.counters["residentMiB_" + name] = after[trip].residentMiB;
+    }
+    constexpr std::size_t settled = 3;
+    const auto growth = static_cast<double>(after.size() - settled);
+    state.counters["heapMiBPerRoundTripAfterThird"]
+        = (after.back().heapMiB - after[settled - 1].heapMiB) / growth;
+    state.counters["residentMiBPerRoundTripAfterThird"]
+        = (after.back().residentMiB - after[settled - 1].residentMiB) / growth;
+    session->report(state, after.back());
+}
+
 } // namespace
 
 BENCHMARK(exportAt)->Args({1688, 1692})->Args({3608, 2892})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(orbit)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(switchDatasets)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -394,6 +394,9 @@ public:
 
 signals:
     void changed(AppModel::Field field);
+    // The model is about to let go of its renderer for another one: each view that
+    // draws it deletes what it made in the view's own context, while it still can.
+    void releasingRenderer();
 
 private:
     // The four objects of one dataset, made before any of the model's is replaced.

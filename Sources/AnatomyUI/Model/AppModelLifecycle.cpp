@@ -143,11 +143,15 @@ void AppModel::replaceDataset(OpenedDataset opened)
     pack_ = std::move(opened.pack);
     db_ = std::move(opened.db);
     scene_ = std::move(opened.scene);
-    renderer_ = std::move(opened.renderer);
-    ++generation_;
     // The view around the old renderer is rebuilt by the window; until it reports
     // ready again the model neither redraws nor frames through it.
     metalView_.reset();
+    // What the old renderer made in the views' contexts goes now, each in its own
+    // context: once the renderer is gone, nothing could reach those objects again.
+    if (renderer_)
+        emit releasingRenderer();
+    renderer_ = std::move(opened.renderer);
+    ++generation_;
     emit changed(Field::renderer);
 }
 

@@ -22,8 +22,8 @@ class AnatomyRenderer;
 // when idle and none while it cannot be seen.
 //
 // The renderer's objects that GL does not share are made in this view's context on the
-// first frame and dropped when the context goes. Every call into the renderer or a
-// callback runs with this view's context current.
+// first frame and dropped when the context goes, or earlier when the renderer's owner
+// asks. Every call into the renderer or a callback runs with this view's context current.
 class AnatomyMetalView : public QOpenGLWidget {
     Q_OBJECT
 
@@ -41,6 +41,10 @@ public:
     float2 drawableSize() const;
     bool isPaused() const { return paused_; }
     int preferredFPS() const { return input_.preferredFPS(); }
+    // Deletes what the renderer made in this view's context, in that context; a frame
+    // drawn afterwards makes them anew. The owner of a renderer that is about to go
+    // calls it: once the renderer is gone, those objects could not be reached again.
+    void releaseRendererObjects();
 
 signals:
     // Once, after the first resize with a non-zero size, on the next turn of the event loop.
@@ -68,8 +72,6 @@ private:
     // Makes this view's context current before a call into the renderer or a callback.
     void prepareCall();
     void drawFrame();
-    // Drops the renderer's objects in this view's context, before that context goes.
-    void releaseRendererObjects();
     // Follows the top-level window (and its platform window) that the view is in.
     void watchWindow();
     void updateActivity();

@@ -84,6 +84,8 @@ AnatomyMetalView* make(AppModel& model, QWidget* parent)
         if (auto handle = weakHandle.lock(); handle && guarded)
             guarded->viewportReady(handle);
     });
+    // The view may stay a while after the model has let go of its renderer.
+    QObject::connect(&model, &AppModel::releasingRenderer, view, [view] { view->releaseRendererObjects(); });
     return view;
 }
 

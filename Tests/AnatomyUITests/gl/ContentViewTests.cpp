@@ -2,6 +2,7 @@
 #include "ViewerFixture.h"
 
 #include "AnatomyCore/Storage/AppPaths.h"
+#include "AnatomyRender/AnatomyRenderer.h"
 #include "AnatomyUI/Look/SegmentedPicker.h"
 #include "AnatomyUI/Look/WrappingLabel.h"
 #include "AnatomyUI/Viewport/AnatomyMetalView.h"
@@ -11,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <vector>
 
 using namespace morvena;
 using namespace morvena::test;
@@ -59,6 +62,19 @@ std::vector<std::string> outsideSideways(const QWidget& column)
             outside.push_back(widget->metaObject()->className());
     }
     return outside;
+}
+
+// The framebuffers of the share group's contexts that are alive now. Mesa keeps them in
+// the share group, not in the context that made them: one that its context never
+// deleted stays, with the targets it holds, until the program ends.
+std::size_t framebuffersAlive(SharedGLContext& shared)
+{
+    shared.makeCurrent();
+    auto* gl = shared.context().functions();
+    std::size_t alive = 0;
+    for (GLuint name = 1; name < 1u << 16; ++name)
+        alive += gl->glIsFramebuffer(name) ? 1 : 0;
+    return alive;
 }
 
 std::vector<QString> titles(const QMenu& menu)
@@ -172,6 +188,33 @@ TEST(ContentViewReadyPage, eachRendererGetsANewViewport)
         return handle && handle != firstHandle;
     }));
     EXPECT_TRUE(view.detailPage()->isAncestorOf(view.viewport()));
+}
+
+// Going back and forth between two datasets leaves nothing of the frames and picks of
+// an earlier one: what a renderer made in a view's context goes before the renderer.
+TEST(ContentViewReadyPage, switchingDatasetsKeepsNoFramebufferOfAnEarlierOne)
+{
+    ViewerFixture fixture;
+    fixture.sandbox.install(threeBoxes());
+    fixture.sandbox.install(boxDataset("due", {{"FMA7", AnatomySystem::skeletal}}));
+    auto& view = fixture.makeContentView();
+    fixture.show();
+    auto& model = view.model();
+    const auto openDrawAndPick = [&](const char* id) {
+        QPointer<AnatomyMetalView> earlier = view.viewport();
+        model.load(id);
+        fixture.waitForViewport();
+        ASSERT_TRUE(waitUntil([&] { return earlier.isNull() && model.renderer()->framesRendered() > 0; }));
+        const auto size = view.viewport()->drawableSize();
+        model.handleSelect({size.x / 2, size.y / 2}, PointerModifier::none);
+    };
+    std::vector<std::size_t> alive;
+    for (int roundTrip = 0; roundTrip < 4; ++roundTrip) {
+        openDrawAndPick("due");
+        openDrawAndPick("tre");
+        alive.push_back(framebuffersAlive(fixture.context));
+    }
+    EXPECT_EQ(alive, std::vector(alive.size(), alive.front()));
 }
 
 // In the window, in both appearances, the pickers fill the chosen segment with the accent and the
