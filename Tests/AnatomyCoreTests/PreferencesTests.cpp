@@ -12,6 +12,9 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
 using namespace morvena;
 using nlohmann::json;
@@ -32,6 +35,11 @@ AnatomyViewState viewState()
 json storedSettings(const fs::path& file)
 {
     return json::parse(test::readFile(file));
+}
+
+bool noneInstalled(std::string_view)
+{
+    return false;
 }
 
 } // namespace
@@ -62,7 +70,7 @@ TEST(Preferences, valuesPersistAcrossInstancesAndOnlyStoredKeysAreWritten)
         preferences.setShowLabels(false);
         preferences.setGhostOpacity(0.35f);
         preferences.setRenderQuality(2);
-        preferences.setLastDatasetID("bodyparts3d-4.0");
+        preferences.setLastDatasetID("bodyparts3d-4.0", noneInstalled);
         preferences.setLastViewState(viewState());
     }
     Preferences reopened(file);
@@ -119,9 +127,10 @@ TEST(Preferences, aViewStateWithNaNDoesNotReplaceTheRememberedOne)
     EXPECT_EQ(Preferences(file).lastViewState(), viewState());
 }
 
-// Each dataset keeps its last view. The last one stored is also lastViewState and
-// lastViewOrigin, which earlier versions wrote for every dataset alone: read here as
-// the view of the dataset their origin names or, without an origin, of lastDatasetID.
+// Each dataset keeps its last view and its level. The last view stored is also
+// lastViewState and lastViewOrigin, which earlier versions wrote for every dataset
+// alone: read here as the view of the dataset their origin names or, without an
+// origin, of lastDatasetID while that names the dataset it was written with.
 TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
 {
     using View = Preferences::DatasetView;
@@ -134,46 +143,87 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
     };
     const json originA = {
         {"datasetID", "a"}, {"importedAt", 1700000000}, {"boundsMin", {0, 0, 0}}, {"boundsMax", {1, 1, 1}}};
-    using Writes = std::function<void(Preferences&)>;
-    const auto storeA = [&](Preferences& settings) { settings.setLastView("a", stateA, origin("a"), {}); };
+    // What is installed at each moment; a row's writes may install and remove.
+    std::set<std::string> installed;
+    const Preferences::InstalledTest isInstalled
+        = [&installed](std::string_view id) { return installed.contains(std::string(id)); };
+    // `other` is a second window's settings over the same file.
+    using Writes = std::function<void(Preferences & settings, Preferences & other)>;
+    const auto storeA = [&](Preferences& settings) {
+        settings.setLastView("a", {stateA, origin("a"), 2}, isInstalled);
+    };
     struct Case {
         const char* name;
         json file; // null: none
+        std::set<std::string> installed;
         Writes writes;
         std::optional<View> a, b;
     };
-    const std::vector<std::string> onlyB = {"b"};
-    const std::vector<std::string> both = {"a", "b"};
     const Case cases[] = {
-        {"stored by this version", nullptr,
-            [&](Preferences& settings) {
+        {"stored by this version", nullptr, {"a", "b"},
+            [&](Preferences& settings, Preferences&) {
                 storeA(settings);
-                settings.setLastView("b", stateB, std::nullopt, both);
+                settings.setLastView("b", {stateB, std::nullopt, 0}, isInstalled);
             },
-            View {stateA, origin("a")}, View {stateB, std::nullopt}},
-        {"of a dataset no longer installed", nullptr,
-            [&](Preferences& settings) {
+            View {stateA, origin("a"), 2}, View {stateB, std::nullopt, 0}},
+        {"of a dataset no longer installed", nullptr, {"a", "b"},
+            [&](Preferences& settings, Preferences&) {
                 storeA(settings);
-                settings.setLastView("b", stateB, origin("b"), onlyB);
+                installed = {"b"};
+                settings.setLastView("b", {stateB, origin("b"), 0}, isInstalled);
             },
-            std::nullopt, View {stateB, origin("b")}},
-        {"without an origin, not the next dataset's", nullptr,
-            [&](Preferences& settings) {
-                settings.setLastView("a", stateA, std::nullopt, {});
-                settings.setLastDatasetID("b");
+            std::nullopt, View {stateB, origin("b"), 0}},
+        {"of a dataset installed and stored by another window meanwhile", nullptr, {"a"},
+            [&](Preferences& settings, Preferences& other) {
+                storeA(settings);
+                installed.insert("b");
+                other.setLastView("b", {stateB, origin("b"), 5}, isInstalled);
+                storeA(settings);
             },
-            View {stateA, std::nullopt}, std::nullopt},
+            View {stateA, origin("a"), 2}, View {stateB, origin("b"), 5}},
+        {"without an origin, not the next dataset's", nullptr, {"a", "b"},
+            [&](Preferences& settings, Preferences&) {
+                settings.setLastView("a", {stateA, std::nullopt, 0}, isInstalled);
+                settings.setLastDatasetID("b", isInstalled);
+            },
+            View {stateA, std::nullopt, 0}, std::nullopt},
         {"the last view with an origin, kept when another is stored",
-            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
-            [&](Preferences& settings) { settings.setLastView("b", stateB, origin("b"), both); },
-            View {stateA, origin("a")}, View {stateB, origin("b")}},
-        {"the last view without an origin",
-            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {},
-            View {stateA, std::nullopt}, std::nullopt},
-        {"the last view written by an earlier version after this one",
-            {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}}}}},
+            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}}, {"a", "b"},
+            [&](Preferences& settings, Preferences&) {
+                settings.setLastView("b", {stateB, origin("b"), 0}, isInstalled);
+            },
+            View {stateA, origin("a"), 0}, View {stateB, origin("b"), 0}},
+        {"the last view with an origin, in place of its dataset's older one, whose level stays",
+            {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}, {"layerDepth", 3}}}}},
                 {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
-            {}, View {stateA, origin("a")}, std::nullopt},
+            {"a", "b"},
+            [&](Preferences& settings, Preferences&) {
+                settings.setLastView("b", {stateB, origin("b"), 0}, isInstalled);
+            },
+            View {stateA, origin("a"), 3}, View {stateB, origin("b"), 0}},
+        {"the last view without an origin",
+            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {"a", "b"}, {},
+            View {stateA, std::nullopt, 0}, std::nullopt},
+        {"without an origin, the view of the dataset shown before the next one",
+            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {"a", "b"},
+            [&](Preferences& settings, Preferences&) { settings.setLastDatasetID("b", isInstalled); },
+            View {stateA, std::nullopt, 0}, std::nullopt},
+        {"without an origin, of a dataset since removed, nobody's",
+            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {"b"},
+            [&](Preferences& settings, Preferences&) {
+                settings.setLastDatasetID("b", isInstalled);
+                installed.insert("a"); // the same id imported anew has no view yet
+            },
+            std::nullopt, std::nullopt},
+        {"the last view written by an earlier version after this one, with its dataset's level",
+            {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}, {"layerDepth", 4.0}}}}},
+                {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
+            {"a", "b"}, {}, View {stateA, origin("a"), 4}, std::nullopt},
+        {"levels that are no whole number from 0 to 5",
+            {{"lastViewsByDataset",
+                {{"a", {{"state", stateA.encodedString()}, {"layerDepth", 2.5}}},
+                    {"b", {{"state", stateB.encodedString()}, {"layerDepth", 6}}}}}},
+            {"a", "b"}, {}, View {stateA, std::nullopt, 0}, View {stateB, std::nullopt, 0}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -181,9 +231,11 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
         const auto file = folder / "viewer.json";
         if (!row.file.is_null())
             test::writeFile(file, row.file.dump());
+        installed = row.installed;
         Preferences settings(file);
+        Preferences other(file);
         if (row.writes)
-            row.writes(settings);
+            row.writes(settings, other);
         const Preferences reread(file);
         EXPECT_EQ(reread.lastView("a"), row.a);
         EXPECT_EQ(reread.lastView("b"), row.b);
@@ -191,7 +243,7 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
     // Earlier versions read the view stored last as the last view.
     test::TemporaryFolder folder;
     Preferences settings(folder / "viewer.json");
-    settings.setLastView("b", stateB, origin("b"), {});
+    settings.setLastView("b", {stateB, origin("b"), 1}, noneInstalled);
     EXPECT_EQ(settings.lastViewState(), stateB);
     EXPECT_EQ(settings.lastViewOrigin(), origin("b"));
 }
@@ -206,7 +258,7 @@ TEST(Preferences, aViewTooLargeToReadBackLeavesTheFileAsItWas)
     const auto before = test::readFile(file);
     auto large = viewState();
     large.hiddenStructures.assign(400'000, "structure_000000");
-    preferences.setLastView("a", large, std::nullopt, {});
+    preferences.setLastView("a", {large, std::nullopt, 0}, noneInstalled);
     EXPECT_EQ(test::readFile(file), before);
     EXPECT_FALSE(Preferences(file).showLabels());
 }
@@ -258,7 +310,7 @@ TEST(Preferences, eachProgramHasItsOwnFileAndSharedUsesTheChosenOne)
     EXPECT_EQ(toolFile, AppPaths::settingsDirectory() / "mrvtool.json");
 
     Preferences::selectProgram(Preferences::Program::tool);
-    Preferences::shared().setLastDatasetID("importato");
+    Preferences::shared().setLastDatasetID("importato", noneInstalled);
     EXPECT_EQ(&Preferences::shared(), &Preferences::shared());
     EXPECT_EQ(Preferences(toolFile).lastDatasetID(), "importato");
     EXPECT_EQ(Preferences(viewerFile).lastDatasetID(), "");

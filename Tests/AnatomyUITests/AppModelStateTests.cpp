@@ -154,7 +154,7 @@ TEST(AppModelLoading, aDatasetThatCannotBeOpenedFailsWithItsMessageAndChangesNot
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UnitModel fixture;
-        fixture.sandbox.preferences->setLastDatasetID("before");
+        fixture.sandbox.preferences->setLastDatasetID("before", DatasetManifest::isInstalled);
         const auto folder = fixture.sandbox.install(boxDataset("ds", {{"FMA1", AnatomySystem::skeletal}}));
         if (c.damage)
             c.damage(folder);

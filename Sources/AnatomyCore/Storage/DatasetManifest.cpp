@@ -168,6 +168,16 @@ std::vector<DatasetManifest> DatasetManifest::installed()
     return scanInstalled().manifests;
 }
 
+bool DatasetManifest::isInstalled(std::string_view id)
+{
+    if (AppPaths::datasetIDReason(id))
+        return false;
+    const auto folder = AppPaths::datasetDirectory(id);
+    std::error_code error;
+    return std::filesystem::exists(folder / AppPaths::manifestFileName, error)
+        || std::filesystem::exists(AppPaths::setAsidePath(folder) / AppPaths::manifestFileName, error);
+}
+
 namespace {
 
 // The dataset's database, one kept after damage, or the rows no structure showed.

@@ -50,6 +50,10 @@ struct DatasetManifest {
     // the folder listing's order). Hidden folders and folders whose manifest
     // names another id are left out.
     static std::vector<DatasetManifest> installed();
+    // Whether the dataset counts as installed right now: its folder holds a
+    // manifest, or a swap to a new version has set that folder aside. Only looks;
+    // an id that cannot name a folder of ours is not installed.
+    static bool isInstalled(std::string_view id);
 
     // The installed datasets, and the folders under the datasets folder that
     // are not hidden but could not be read as one (a manifest that is

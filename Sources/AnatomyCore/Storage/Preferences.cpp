@@ -151,8 +151,11 @@ std::optional<Preferences::ViewOrigin> decodeOrigin(const json& value)
     }
 }
 
-// The views of each dataset: {"id": {"state": text, "origin": {...}}}.
+// The views of each dataset: {"id": {"state": text, "origin": {...}, "layerDepth": n}}.
 constexpr const char* viewsKey = "lastViewsByDataset";
+constexpr const char* levelKey = "layerDepth";
+// The deepest level of layers that can be peeled away.
+constexpr int deepestLayer = 5;
 
 // The member `key` of an object, and null for anything else.
 const json& valueAt(const json& object, std::string_view key)
@@ -172,9 +175,18 @@ std::optional<AnatomyViewState> decodeState(const json& value)
     return AnatomyViewState::decode(value.get<std::string>());
 }
 
+// A whole number from 0 to the deepest layer; anything else is no level at all.
+int decodeLevel(const json& value)
+{
+    if (!value.is_number())
+        return 0;
+    const auto level = value.get<double>();
+    return level >= 0 && level <= deepestLayer && std::trunc(level) == level ? static_cast<int>(level) : 0;
+}
+
 json viewJSON(const Preferences::DatasetView& view)
 {
-    json stored = {{"state", view.state.encodedString()}};
+    json stored = {{"state", view.state.encodedString()}, {levelKey, view.layerDepth}};
     if (view.origin)
         stored["origin"] = originJSON(*view.origin);
     return stored;
@@ -185,12 +197,13 @@ std::optional<Preferences::DatasetView> decodeView(const json& value)
     auto state = decodeState(valueAt(value, "state"));
     if (!state)
         return std::nullopt;
-    return Preferences::DatasetView {std::move(*state), decodeOrigin(valueAt(value, "origin"))};
+    return Preferences::DatasetView {
+        std::move(*state), decodeOrigin(valueAt(value, "origin")), decodeLevel(valueAt(value, levelKey))};
 }
 
 // The view lastViewState and lastViewOrigin hold, and the dataset it is of: the one
 // its origin names or, in a file from before views were kept per dataset, the last
-// dataset shown. Nothing where no dataset can be told.
+// dataset shown. Nothing where no dataset can be told. The shared keys hold no level.
 std::optional<std::pair<std::string, Preferences::DatasetView>> sharedView(const json& values)
 {
     auto state = decodeState(valueAt(values, "lastViewState"));
@@ -200,12 +213,55 @@ std::optional<std::pair<std::string, Preferences::DatasetView>> sharedView(const
     if (origin) {
         auto datasetID = origin->datasetID;
         return std::pair {
-            std::move(datasetID), Preferences::DatasetView {std::move(*state), std::move(origin)}};
+            std::move(datasetID), Preferences::DatasetView {std::move(*state), std::move(origin), 0}};
     }
     if (values.contains(viewsKey))
         return std::nullopt;
     return std::pair {textValue(valueAt(values, "lastDatasetID")),
-        Preferences::DatasetView {std::move(*state), std::nullopt}};
+        Preferences::DatasetView {std::move(*state), std::nullopt, 0}};
+}
+
+// The stored views of the datasets installed now, and of `datasetID`.
+json installedViews(
+    const json& values, std::string_view datasetID, const Preferences::InstalledTest& isInstalled)
+{
+    json views = json::object();
+    const auto& stored = valueAt(values, viewsKey);
+    if (stored.is_object())
+        for (const auto& [id, view] : stored.items())
+            if (id == datasetID || isInstalled(id))
+                views[id] = view;
+    return views;
+}
+
+// The view lastViewState and lastViewOrigin hold goes to its own dataset's entry, in
+// place of what the entry holds: where the two differ, an earlier version wrote the
+// shared keys after this one wrote the entry. The entry keeps its level.
+void keepSharedView(const json& values, json& views, std::string_view datasetID,
+    const Preferences::InstalledTest& isInstalled)
+{
+    auto shared = sharedView(values);
+    if (!shared || shared->first == datasetID || !isInstalled(shared->first))
+        return;
+    auto& entry = views[shared->first];
+    shared->second.layerDepth = decodeLevel(valueAt(entry, levelKey));
+    entry = viewJSON(shared->second);
+}
+
+// A lastViewState stored without an origin by an earlier version is the view of
+// lastDatasetID: before that changes, the view becomes that dataset's own, or goes
+// with it. Either way the file then says whose every view is.
+void settleViewWithoutOrigin(json& values, const Preferences::InstalledTest& isInstalled)
+{
+    auto shared = sharedView(values);
+    if (!shared || shared->second.origin)
+        return;
+    values.erase("lastViewState");
+    values.erase("lastViewOrigin"); // one that does not read
+    json views = json::object();
+    if (isInstalled(shared->first))
+        views[shared->first] = viewJSON(shared->second);
+    values[viewsKey] = std::move(views);
 }
 
 // The largest settings file read; a larger one is never written, as it would
@@ -387,9 +443,13 @@ std::string Preferences::lastDatasetID() const
 {
     return textValue(store_->value("lastDatasetID"));
 }
-void Preferences::setLastDatasetID(std::string_view value)
+void Preferences::setLastDatasetID(std::string_view value, const InstalledTest& isInstalled)
 {
-    store_->set("lastDatasetID", std::string(value));
+    store_->update([&](json& values) {
+        if (textValue(valueAt(values, "lastDatasetID")) != value)
+            settleViewWithoutOrigin(values, isInstalled);
+        values["lastDatasetID"] = std::string(value);
+    });
 }
 
 std::optional<AnatomyViewState> Preferences::lastViewState() const
@@ -415,37 +475,30 @@ std::optional<Preferences::ViewOrigin> Preferences::lastViewOrigin() const
 std::optional<Preferences::DatasetView> Preferences::lastView(std::string_view datasetID) const
 {
     return store_->read([datasetID](const json& values) -> std::optional<DatasetView> {
-        if (auto shared = sharedView(values); shared && shared->first == datasetID)
-            return shared->second;
-        return decodeView(valueAt(valueAt(values, viewsKey), datasetID));
+        const auto& entry = valueAt(valueAt(values, viewsKey), datasetID);
+        if (auto shared = sharedView(values); shared && shared->first == datasetID) {
+            shared->second.layerDepth = decodeLevel(valueAt(entry, levelKey));
+            return std::move(shared->second);
+        }
+        return decodeView(entry);
     });
 }
 
-void Preferences::setLastView(std::string_view datasetID, const AnatomyViewState& state,
-    const std::optional<ViewOrigin>& origin, std::span<const std::string> installed)
+void Preferences::setLastView(
+    std::string_view datasetID, const DatasetView& view, const InstalledTest& isInstalled)
 {
-    if (!state.isEncodable())
+    if (!view.state.isEncodable())
         return;
     // Encoded once: the dataset's entry and the shared keys hold the same view.
-    const json entry = viewJSON({state, origin});
+    const json entry = viewJSON(view);
     store_->update([&](json& values) {
-        const auto isInstalled = [installed](const std::string& id) {
-            return std::ranges::find(installed, id) != installed.end();
-        };
-        json views = json::object();
-        if (const auto found = values.find(viewsKey); found != values.end() && found->is_object())
-            for (const auto& kept : found->items())
-                if (isInstalled(kept.key()))
-                    views[kept.key()] = kept.value();
-        // The shared keys are about to hold this view: the one they held goes
-        // to its own dataset, unless that has a view of its own.
-        if (auto shared = sharedView(values);
-            shared && isInstalled(shared->first) && !views.contains(shared->first))
-            views[shared->first] = viewJSON(shared->second);
+        auto views = installedViews(values, datasetID, isInstalled);
+        // The shared keys are about to hold this view.
+        keepSharedView(values, views, datasetID, isInstalled);
         views[std::string(datasetID)] = entry;
         values[viewsKey] = std::move(views);
         values["lastViewState"] = entry.at("state");
-        if (origin)
+        if (view.origin)
             values["lastViewOrigin"] = entry.at("origin");
         else
             values.erase("lastViewOrigin");

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +34,11 @@ public:
     // $XDG_CONFIG_HOME/Morvena/viewer.json or mrvtool.json.
     static std::filesystem::path settingsFile(Program program);
 
+    // Whether a dataset counts as installed at the moment it is asked: a write that
+    // keeps views asks inside the write, so a view stored meanwhile by another
+    // window of a dataset installed meanwhile is kept.
+    using InstalledTest = std::function<bool(std::string_view datasetID)>;
+
     // An instance over an explicit file; shared() is the one programs use.
     explicit Preferences(std::filesystem::path file);
     ~Preferences();
@@ -57,7 +62,10 @@ public:
     bool showEyesAndTeeth() const;
     void setShowEyesAndTeeth(bool value);
     std::string lastDatasetID() const; // empty when there is none
-    void setLastDatasetID(std::string_view value);
+    // A lastViewState that an earlier version stored without an origin is the view
+    // of the lastDatasetID stored with it: a write that changes lastDatasetID makes
+    // it that dataset's own view where `isInstalled` says so, and drops it otherwise.
+    void setLastDatasetID(std::string_view value, const InstalledTest& isInstalled);
     // Nothing when the key is absent or its text does not decode. Storing
     // nothing removes the key; a state with NaN or infinite numbers is not
     // stored, so it never replaces a good remembered view. A state stored here
@@ -81,9 +89,12 @@ public:
 
     // The last view shown of one dataset; its origin is none where the dataset's
     // manifest could not be read then, or the view was stored before origins were.
+    // The level of the layers peeled away is kept beside the view, not in its state,
+    // whose text saved views share.
     struct DatasetView {
         AnatomyViewState state;
         std::optional<ViewOrigin> origin;
+        int layerDepth = 0; // 0 to 5; stored otherwise, it reads as 0
 
         bool operator==(const DatasetView&) const = default;
     };
@@ -92,14 +103,15 @@ public:
     // the view of the dataset shown last (and which earlier versions wrote
     // alone), are that dataset's view; in a file from before views were kept per
     // dataset, a lastViewState without an origin is the view of lastDatasetID.
+    // The level is always the one of the dataset's own entry.
     std::optional<DatasetView> lastView(std::string_view datasetID) const;
     // Remembers the view of `datasetID`, and as lastViewState and lastViewOrigin,
-    // in one write, so that neither is ever found with the other's predecessor;
-    // the views of datasets neither `datasetID` nor in `installed` are
-    // forgotten. A state that setLastViewState would not store is not stored
-    // either.
-    void setLastView(std::string_view datasetID, const AnatomyViewState& state,
-        const std::optional<ViewOrigin>& origin, std::span<const std::string> installed);
+    // in one write, so that neither is ever found with the other's predecessor.
+    // The view those two held goes to its own dataset's entry first, in place of
+    // an older one there, with that entry's level. The views of datasets that
+    // `isInstalled` does not count as installed at that moment are forgotten. A
+    // state that setLastViewState would not store is not stored either.
+    void setLastView(std::string_view datasetID, const DatasetView& view, const InstalledTest& isInstalled);
 
 private:
     struct Store;

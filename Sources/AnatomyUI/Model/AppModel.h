@@ -417,8 +417,8 @@ private:
     void clearDatasetState();
     void showDefaultSystems();
     void configureScene();
-    // Remembers the current view as the view of the dataset it shows, with that
-    // dataset as it was imported.
+    // Remembers the current view and level of peeled layers as those of the dataset
+    // shown, with that dataset as it was imported.
     void rememberView();
     // Puts the loaded dataset's own remembered view back: all of it into the body
     // it was taken from, into a body imported anew only what fits any body.

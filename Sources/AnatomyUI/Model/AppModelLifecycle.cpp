@@ -80,7 +80,7 @@ void AppModel::load(const std::string& datasetID)
     resolveAlwaysVisible();
     refreshBookmarks();
     assign(savedViews_, db_->savedViews(), Field::savedViews);
-    preferences().setLastDatasetID(datasetID);
+    preferences().setLastDatasetID(datasetID, DatasetManifest::isInstalled);
     assign(datasetSetupShown_, false, Field::datasetSetupShown);
     assign(phase_, Phase {Ready {}}, Field::phase);
     cameraIsPlaced_ = false;
@@ -171,6 +171,7 @@ void AppModel::clearDatasetState()
     // own remembered view, or what a first load shows.
     assign(systemOpacity_, {}, Field::systemOpacity);
     assign(explode_, 0.0f, Field::explode);
+    assign(layerDepthMin_, 0, Field::layerDepthMin);
     assign(ghostOthers_, preferences().ghostOthersOnSelect(), Field::ghostOthers);
     assign(clipEnabled_, false, Field::clipEnabled);
     assign(clipAxis_, ClipAxis::sagittal, Field::clipAxis);

@@ -188,18 +188,17 @@ void AppModel::rememberView()
     auto state = currentViewState();
     if (!state || !state->isEncodable())
         return;
-    std::vector<std::string> installed;
-    for (const auto& manifest : installedDatasets_)
-        installed.push_back(manifest.id);
-    preferences().setLastView(
-        loadedDatasetID_, *state, originOf(loadedDatasetID_, manifest_, *pack_), installed);
+    preferences().setLastView(loadedDatasetID_,
+        {std::move(*state), originOf(loadedDatasetID_, manifest_, *pack_), layerDepthMin_},
+        DatasetManifest::isInstalled);
 }
 
 // Each dataset comes back with its own last view. Its camera, its cut and its
 // structure ids belong to the body it was taken from: a re-import may have moved
 // that body or given its ids to other structures. Into a body imported anew go
-// only the systems, their opacities and the display settings, and the body is
-// framed whole. A dataset without a view of its own keeps the view of a first load.
+// only the systems, their opacities, the display settings and the level of the
+// peeled layers, and the body is framed whole. A dataset without a view of its own
+// keeps the view of a first load.
 void AppModel::restoreLastView()
 {
     const auto remembered = preferences().lastView(loadedDatasetID_);
@@ -214,6 +213,8 @@ void AppModel::restoreLastView()
     if (sameBody)
         restoreStructures(state);
     restoreSettings(state, sameBody);
+    assign(layerDepthMin_, remembered->layerDepth, Field::layerDepthMin);
+    scene_->layerDepthMin = layerDepthMin_;
     redraw();
     cameraIsPlaced_ = sameBody;
 }

@@ -1,5 +1,6 @@
 // import-bodyparts3d and import: build an installed dataset from source files.
 #include "AnatomyCore/Storage/AppPaths.h"
+#include "AnatomyCore/Storage/DatasetManifest.h"
 #include "AnatomyCore/Storage/Preferences.h"
 #include "AnatomyCore/Support/AtomicFile.h"
 #include "AnatomyImport/BodyParts3D/BodyParts3DImporter.h"
@@ -98,7 +99,7 @@ void importBodyParts3DCommand(const Args& args)
         Console::print("  sistemi assenti nel dataset: " + join(result.manifest.missingSystems, ", "));
     reportUnclassified(result, args);
     reportUserRows(result);
-    Preferences::shared().setLastDatasetID(result.manifest.id);
+    Preferences::shared().setLastDatasetID(result.manifest.id, DatasetManifest::isInstalled);
 }
 
 void importCommand(const Args& args)
@@ -124,7 +125,7 @@ void importCommand(const Args& args)
         + "\n  triangoli " + humanCount(result.manifest.triangleCount) + "\n  pack      "
         + result.packURL.string());
     reportUserRows(result);
-    Preferences::shared().setLastDatasetID(options.datasetID);
+    Preferences::shared().setLastDatasetID(options.datasetID, DatasetManifest::isInstalled);
 }
 
 } // namespace morvena::tool

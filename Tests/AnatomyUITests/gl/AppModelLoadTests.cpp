@@ -8,6 +8,7 @@
 #include "AnatomyRender/OffscreenGLContext.h"
 
 #include <epoxy/gl.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +78,7 @@ TEST(AppModelBootstrap, loadsTheLastDatasetWhenInstalledElseTheNewestImport)
             fixture.install(datasetA, 48h);
             fixture.install(datasetB, 1h);
         }
-        fixture.sandbox.preferences->setLastDatasetID(c.lastDatasetID);
+        fixture.sandbox.preferences->setLastDatasetID(c.lastDatasetID, DatasetManifest::isInstalled);
         auto& model = fixture.create();
         model.bootstrap();
         if (!c.loaded) {
@@ -204,9 +205,10 @@ TEST(AppModelLoading, aDatasetWithoutClassifiedStructuresShowsNoSystem)
         model.systemCounts(), (std::map<AnatomySystem, std::int64_t> {{AnatomySystem::unclassified, 2}}));
 }
 
-// Each dataset opens with its own last view. One shown for the first time opens with
-// its default systems, framed whole: nothing of the view of the dataset shown before
-// goes into it, not even where the two have no system in common.
+// Each dataset opens with its own last view and level of peeled layers. One shown for
+// the first time opens with its default systems, framed whole, and every layer: nothing
+// of the view of the dataset shown before goes into it, not even where the two have no
+// system in common.
 TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
 {
     using enum AnatomySystem;
@@ -218,7 +220,8 @@ TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
     stored.cameraDistance = 77;
     stored.visibleSystems = {rawValue(unclassified)};
     stored.selected = {"ARM1"};
-    fixture.sandbox.preferences->setLastView("braccio", stored, installedOrigin("braccio"), {});
+    fixture.sandbox.preferences->setLastView(
+        "braccio", {stored, installedOrigin("braccio"), 0}, DatasetManifest::isInstalled);
     fixture.sandbox.preferences->setGhostOpacity(3); // damaged by hand: clamped
     auto& model = fixture.create();
     model.load("braccio");
@@ -231,6 +234,7 @@ TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
     model.setOpacity(0.5f, unclassified);
     model.setExplode(0.4f);
     model.setClip(true, ClipAxis::frontal, 3.0f);
+    model.setLayerDepthMin(5);
     auto camera = model.renderer()->camera();
     camera.target = {4, 5, 6};
     camera.yaw = 0.5f;
@@ -242,6 +246,8 @@ TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
     EXPECT_FALSE(model.cameraIsPlaced());
     EXPECT_EQ(model.visibleSystems(), std::set {skeletal});
     EXPECT_EQ(model.scene()->visibleSystems, model.visibleSystems());
+    EXPECT_EQ(model.layerDepthMin(), 0);
+    EXPECT_EQ(model.scene()->layerDepthMin, 0);
     FakeViewport view(model);
     model.viewportReady(view.handle);
     const auto framed = fixture.finishCameraMove();
@@ -253,6 +259,44 @@ TEST(AppModelLoading, eachDatasetOpensWithItsOwnLastViewElseItsDefaults)
     ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
     EXPECT_TRUE(model.cameraIsPlaced());
     EXPECT_EQ(model.currentViewState(), left);
+    EXPECT_EQ(model.layerDepthMin(), 5);
+    EXPECT_EQ(model.scene()->layerDepthMin, 5);
+
+    // The window closes; the next run finds each dataset as it was left.
+    model.persistViewState();
+    fixture.model.reset();
+    auto& next = fixture.create();
+    next.bootstrap();
+    ASSERT_EQ(next.loadedDatasetID(), "braccio");
+    EXPECT_EQ(next.layerDepthMin(), 5);
+    EXPECT_EQ(next.scene()->layerDepthMin, 5);
+    next.load("prova");
+    EXPECT_EQ(next.layerDepthMin(), 0);
+}
+
+// An earlier version kept one view for every dataset, without saying whose: it is the
+// view of the dataset it names as shown last. Gone since, its view goes to no other,
+// in this run or the next, even one that ends without writing what it shows.
+TEST(AppModelLoading, anEarlierVersionsViewOfARemovedDatasetReachesNoOther)
+{
+    using enum AnatomySystem;
+    GLModel fixture;
+    fixture.install(boxDataset("prova", {{"FEMUR", skeletal}, {"HEART", cardiac}}));
+    AnatomyViewState braccio;
+    braccio.visibleSystems = {rawValue(unclassified)};
+    writeFile(fixture.sandbox.settingsFile,
+        nlohmann::json {{"lastDatasetID", "braccio"}, {"lastViewState", braccio.encodedString()}}.dump());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fixture.model.reset();
+        fixture.sandbox.preferences = std::make_unique<Preferences>(fixture.sandbox.settingsFile);
+        auto& model = fixture.create();
+        model.bootstrap();
+        ASSERT_TRUE(holds<AppModel::Ready>(model)) << failure(model);
+        EXPECT_EQ(model.visibleSystems(), std::set {skeletal});
+        EXPECT_FALSE(model.cameraIsPlaced());
+        EXPECT_GT(colourCount(model, fixture.context), 1u) << "the femur is drawn";
+    }
 }
 
 TEST(AppModelLoading, theLaunchSelectionIsSelectedInEveryDatasetThatHasIt)

@@ -332,7 +332,8 @@ TEST(AppModelViewportReady, framesTheRestoredSelectionOrTheWholeBodyWithTheViews
         state.selected = c.selected;
         auto origin = installedOrigin("tre");
         origin.datasetID = c.lastViewHere ? "tre" : "altro";
-        fixture.sandbox.preferences->setLastView(origin.datasetID, state, origin, {});
+        fixture.sandbox.preferences->setLastView(
+            origin.datasetID, {state, origin, 0}, DatasetManifest::isInstalled);
         auto& model = fixture.create();
         model.load("tre");
         auto& renderer = *model.renderer();
