@@ -15,7 +15,10 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 #include <cstdlib>
 
@@ -273,6 +276,11 @@ void ContentView::rebuildReadyPage()
             old->deleteLater(); // it may be inside one of its own events
         }
     }
+    // The dataset shown before went in many blocks (its frames, its GL objects, its
+    // scene), whose pages glibc keeps in its heaps until told: the next dataset would
+    // seem to hold them all. Its page and the view's context go last.
+    if (readyPage_)
+        connect(readyPage_, &QObject::destroyed, [] { QTimer::singleShot(0, [] { malloc_trim(0); }); });
     readyRenderer_ = model_->renderer().get();
     readyPage_ = new QWidget(detail_);
     auto* layout = new QVBoxLayout(readyPage_);
