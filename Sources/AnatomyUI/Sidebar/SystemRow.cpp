@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -30,7 +31,7 @@ constexpr int fadeMilliseconds = 150;
 constexpr int dotBox = 18;
 constexpr qreal dotSize = 13;
 
-QPixmap dotPixmap(const QColor& color, bool visible, qreal ratio)
+QPixmap paintedDot(const QColor& color, bool visible, qreal ratio)
 {
     QPixmap pixmap(QSize(dotBox, dotBox) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -45,6 +46,23 @@ QPixmap dotPixmap(const QColor& color, bool visible, qreal ratio)
         painter.setPen(QPen(QColor(255, 255, 255, 128), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    return pixmap;
+}
+
+// One pixmap for each look of a dot. Qt's pixmap cache keeps what an icon drew under
+// the pixmap's own key: a pixmap painted anew for every row a sidebar makes would add
+// entries at every refresh and every dataset shown, until the cache's limit.
+QPixmap dotPixmap(const QColor& color, bool visible, qreal ratio)
+{
+    const auto key = QStringLiteral("morvena-dot-%1-%2-%3")
+                         .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                         .arg(visible ? 1 : 0)
+                         .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = paintedDot(color, visible, ratio);
+        QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
 }
