@@ -18,8 +18,8 @@
 // resident set, in MiB, as they are at its end less what they were when the window was
 // first ready; exportAt also reports what they gained from just before the export to
 // just after it, orbit how much each grew per minute while it ran, and switchDatasets
-// both after each round trip and how much each grew per round trip after the third. The
-// settings and the exported images go to a folder of the program's own.
+// how much each grew per round trip after the third. The settings and the exported
+// images go to a folder of the program's own.
 #include "AnatomyRender/AnatomyRenderer.h"
 #include "AnatomyUI/Model/AppModel.h"
 #include "AnatomyUI/SharedGLContext.h"
@@ -220,6 +220,16 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
     QApplication::sendEvent(&widget, &event);
 }
 
+// A click on the viewport's middle: a pick in the view's context.
+bool clickMiddle(Session& s)
+{
+    auto& view = s.viewport();
+    const QPoint middle = view.rect().center();
+    sendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    return s.redraw();
+}
+
 // One turn of the camera by a left-button drag from the middle, one frame per step,
 // then a click there.
 bool dragAndClick(Session& s)
@@ -233,9 +243,7 @@ bool dragAndClick(Session& s)
             return false;
     }
     sendMouse(view, QEvent::MouseButtonRelease, middle + dragStep * dragSteps, Qt::NoButton);
-    sendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    sendMouse(view, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    return s.redraw();
+    return clickMiddle(s);
 }
 
 void orbit(benchmark::State& state)
@@ -265,16 +273,6 @@ void orbit(benchmark::State& state)
     session->report(state, end);
 }
 
-// A click on the viewport's middle: a pick in the view's context.
-bool clickMiddle(Session& s)
-{
-    auto& view = s.viewport();
-    const QPoint middle = view.rect().center();
-    sendMouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    sendMouse(view, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    return s.redraw();
-}
-
 void switchDatasets(benchmark::State& state)
 {
     const char* setting = std::getenv("MORVENA_BENCH_ROUND_TRIPS");
@@ -289,11 +287,6 @@ void switchDatasets(benchmark::State& state)
                 }
             after.push_back(MemoryUse::now());
         }
-    }
-    for (std::size_t trip = 0; trip < after.size(); ++trip) {
-        const auto name = "afterRoundTrip" + std::to_string(trip + 1);
-        state.counters["heapMiB_" + name] = after[trip].heapMiB;
-        state.counters["residentMiB_" + name] = after[trip].residentMiB;
     }
     constexpr std::size_t settled = 3;
     const auto growth = static_cast<double>(after.size() - settled);

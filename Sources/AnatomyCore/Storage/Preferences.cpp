@@ -237,11 +237,10 @@ json installedViews(
 // The view lastViewState and lastViewOrigin hold goes to its own dataset's entry, in
 // place of what the entry holds: where the two differ, an earlier version wrote the
 // shared keys after this one wrote the entry. The entry keeps its level.
-void keepSharedView(const json& values, json& views, std::string_view datasetID,
-    const Preferences::InstalledTest& isInstalled)
+void keepSharedView(const json& values, json& views, const Preferences::InstalledTest& isInstalled)
 {
     auto shared = sharedView(values);
-    if (!shared || shared->first == datasetID || !isInstalled(shared->first))
+    if (!shared || !isInstalled(shared->first))
         return;
     auto& entry = views[shared->first];
     shared->second.layerDepth = decodeLevel(valueAt(entry, levelKey));
@@ -253,15 +252,14 @@ void keepSharedView(const json& values, json& views, std::string_view datasetID,
 // with it. Either way the file then says whose every view is.
 void settleViewWithoutOrigin(json& values, const Preferences::InstalledTest& isInstalled)
 {
-    auto shared = sharedView(values);
+    const auto shared = sharedView(values);
     if (!shared || shared->second.origin)
         return;
+    json views = json::object();
+    keepSharedView(values, views, isInstalled);
+    values[viewsKey] = std::move(views);
     values.erase("lastViewState");
     values.erase("lastViewOrigin"); // one that does not read
-    json views = json::object();
-    if (isInstalled(shared->first))
-        views[shared->first] = viewJSON(shared->second);
-    values[viewsKey] = std::move(views);
 }
 
 // The largest settings file read; a larger one is never written, as it would
@@ -494,7 +492,7 @@ void Preferences::setLastView(
     store_->update([&](json& values) {
         auto views = installedViews(values, datasetID, isInstalled);
         // The shared keys are about to hold this view.
-        keepSharedView(values, views, datasetID, isInstalled);
+        keepSharedView(values, views, isInstalled);
         views[std::string(datasetID)] = entry;
         values[viewsKey] = std::move(views);
         values["lastViewState"] = entry.at("state");

@@ -213,9 +213,7 @@ void AppModel::restoreLastView()
     if (sameBody)
         restoreStructures(state);
     restoreSettings(state, sameBody);
-    assign(layerDepthMin_, remembered->layerDepth, Field::layerDepthMin);
-    scene_->layerDepthMin = layerDepthMin_;
-    redraw();
+    setLayerDepthMin(remembered->layerDepth); // and redraws
     cameraIsPlaced_ = sameBody;
 }
 
