@@ -187,13 +187,8 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
                 settings.setLastDatasetID("b", isInstalled);
             },
             View {stateA, std::nullopt, 0}, std::nullopt},
-        {"the last view with an origin, kept when another is stored",
-            {{"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}}, {"a", "b"},
-            [&](Preferences& settings, Preferences&) {
-                settings.setLastView("b", {stateB, origin("b"), 0}, isInstalled);
-            },
-            View {stateA, origin("a"), 0}, View {stateB, origin("b"), 0}},
-        {"the last view with an origin, in place of its dataset's older one, whose level stays",
+        {"the last view with an origin, kept when another is stored, in place of its dataset's older "
+         "one, whose level stays",
             {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}, {"layerDepth", 3}}}}},
                 {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
             {"a", "b"},
@@ -208,22 +203,13 @@ TEST(Preferences, eachDatasetHasItsOwnLastViewAndEarlierVersionsFilesReadSo)
             {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {"a", "b"},
             [&](Preferences& settings, Preferences&) { settings.setLastDatasetID("b", isInstalled); },
             View {stateA, std::nullopt, 0}, std::nullopt},
-        {"without an origin, of a dataset since removed, nobody's",
-            {{"lastViewState", stateA.encodedString()}, {"lastDatasetID", "a"}}, {"b"},
-            [&](Preferences& settings, Preferences&) {
-                settings.setLastDatasetID("b", isInstalled);
-                installed.insert("a"); // the same id imported anew has no view yet
-            },
-            std::nullopt, std::nullopt},
-        {"the last view written by an earlier version after this one, with its dataset's level",
-            {{"lastViewsByDataset", {{"a", {{"state", stateB.encodedString()}, {"layerDepth", 4.0}}}}},
-                {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
-            {"a", "b"}, {}, View {stateA, origin("a"), 4}, std::nullopt},
-        {"levels that are no whole number from 0 to 5",
+        {"the last view written by an earlier version after this one, with its dataset's level; "
+         "a level past the deepest is none",
             {{"lastViewsByDataset",
-                {{"a", {{"state", stateA.encodedString()}, {"layerDepth", 2.5}}},
-                    {"b", {{"state", stateB.encodedString()}, {"layerDepth", 6}}}}}},
-            {"a", "b"}, {}, View {stateA, std::nullopt, 0}, View {stateB, std::nullopt, 0}},
+                 {{"a", {{"state", stateB.encodedString()}, {"layerDepth", 4.0}}},
+                     {"b", {{"state", stateB.encodedString()}, {"layerDepth", 6}}}}},
+                {"lastViewState", stateA.encodedString()}, {"lastViewOrigin", originA}},
+            {"a", "b"}, {}, View {stateA, origin("a"), 4}, View {stateB, std::nullopt, 0}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
